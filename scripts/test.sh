@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests (plain and under
+# AddressSanitizer + UBSan), the format check, and the end-to-end tests of the
+# Windows build under Wine. Installs what is missing on a Debian machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/packages.sh
+
+require_packages cmake g++ make libgtest-dev clang-format \
+    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils python3
+
+jobs=$(nproc)
+
+echo "== unit tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== unit tests under AddressSanitizer and UBSan"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+if [ -f tests/e2e/run.sh ]; then
+    echo "== end-to-end tests under Wine"
+    bash tests/e2e/run.sh
+fi
+echo "All tests passed."

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+namespace vantrel {
+
+// The countdown shown before the freeze: the whole seconds that remain, until
+// it hides and unloads itself at the first tick after WaitTime has passed.
+class frmTimer : public WindowEvents {
+public:
+    explicit frmTimer(Platform& platform) : platform_(platform) {}
+    ~frmTimer() override;
+    frmTimer(const frmTimer&) = delete;
+    frmTimer& operator=(const frmTimer&) = delete;
+
+    static WindowDesign Design();
+
+    void Load();
+
+    ControlId DSP() const { return {Window, 0}; }
+    ControlId TMC() const { return {Window, 1}; }
+
+    std::int32_t WaitTime = 0;
+    std::int32_t StartTime = 0;
+
+    void Form_Load() override;
+    void Timer(int slot) override;
+    void TMC_Timer();
+
+private:
+    Platform& platform_;
+};
+
+}  // namespace vantrel

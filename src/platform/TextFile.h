@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace vantrel {
+
+// The first field of a text file's bytes: leading blanks skipped; a quoted
+// field runs to the next quote; otherwise up to a comma, CR, LF or the end.
+// A file of zero bytes has no field and fails.
+std::string FirstField(std::string_view bytes);
+
+// One number on a line of its own, as the program writes it: "-20\r\n".
+std::string NumberLine(std::int32_t value);
+
+// A text file opened for reading or for writing. Its bytes move through the
+// platform whole, so at most one file is ever open and closing cannot fail
+// halfway. Opening for writing creates or empties the file at once.
+class TextFile {
+public:
+    static TextFile OpenForInput(Platform& platform, const std::string& path);
+    static TextFile OpenForOutput(Platform& platform, const std::string& path);
+
+    std::string InputField() const { return FirstField(contents_); }
+    void WriteNumberLine(std::int32_t value) { contents_ += NumberLine(value); }
+    void Close();
+
+private:
+    TextFile(Platform& platform, std::string path, bool forOutput, std::string contents)
+        : platform_(platform),
+          path_(std::move(path)),
+          forOutput_(forOutput),
+          contents_(std::move(contents)) {}
+
+    Platform& platform_;
+    std::string path_;
+    bool forOutput_;
+    std::string contents_;
+};
+
+}  // namespace vantrel

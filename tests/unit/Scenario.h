@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "capture/frmMain.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace vantrel::test {
+
+// The overlay started on a simulated desktop, ready for input.
+struct Overlay {
+    explicit Overlay(std::string programDirectory = "C:\\Tools") : sim(std::move(programDirectory)) {}
+
+    void Start() {
+        main.Load();
+        main.Show();
+    }
+    void Press(std::int16_t button, float x, float y, std::int16_t shift = 0) {
+        sim.QueueMouseDown(button, shift, x, y);
+        sim.RunEventLoop();
+    }
+    void Move(float x, float y, std::int16_t button = 0) {
+        sim.QueueMouseMove(button, 0, x, y);
+        sim.RunEventLoop();
+    }
+    void Release(std::int16_t button, float x, float y) {
+        sim.QueueMouseUp(button, 0, x, y);
+        sim.RunEventLoop();
+    }
+    void Key(std::int16_t keyCode, std::int16_t shift = 0) {
+        sim.QueueKeyDown(keyCode, shift);
+        sim.RunEventLoop();
+    }
+    bool Loaded() const { return sim.IsLoaded(main.Window); }
+    const sim::SimControl& REG() const { return sim.Control(main.REG()); }
+    const sim::SimControl& LBL(int i) const { return sim.Control(main.LBL(i)); }
+
+    sim::SimPlatform sim;
+    frmMain main{sim};
+};
+
+}  // namespace vantrel::test
