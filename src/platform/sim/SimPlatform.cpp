@@ -23,7 +23,6 @@ constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr Handle kNoAssociation = 31;
 constexpr Handle kFileNotFound = 2;
 constexpr Handle kFound = 33;
-constexpr int kMaxModalTicks = 1000000;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -362,7 +361,7 @@ void SimPlatform::ShowModal(WindowId window) {
     Record("ShowModal " + WindowAt(window).Design.Name);
     WindowAt(window).Visible = true;
     std::size_t gap = 0;
-    for (int tick = 0; tick < kMaxModalTicks; ++tick) {
+    for (int tick = 0; tick < ModalTickLimit; ++tick) {
         const SimWindow& w = WindowAt(window);
         if (!w.Loaded || !w.Visible) return;
         const auto timer = std::find_if(w.Controls.begin(), w.Controls.end(), [](const SimControl& c) {
@@ -372,7 +371,8 @@ void SimPlatform::ShowModal(WindowId window) {
         Clock += gap < TickGaps.size() ? TickGaps[gap++] : static_cast<std::uint32_t>(timer->Design.IntervalMs);
         TickTimers(window);
     }
-    throw std::logic_error("modal window that never closes");
+    Record("Modal window closed from outside");
+    Unload(window);
 }
 
 void SimPlatform::Hide(WindowId window) {

@@ -82,6 +82,7 @@ public:
     std::optional<RECT32> DesktopRect;   // instead of the screen's own rectangle
     std::uint32_t Clock = 0;             // what GetTickCount answers
     std::vector<std::uint32_t> TickGaps;  // milliseconds before each timer tick, then the interval
+    int ModalTickLimit = 1000000;  // after that many ticks the modal window is closed from outside
     std::function<std::pair<float, float>(const std::string&)> LabelSize;  // 170 x 27 at first
     std::string BitmapAssociation;       // the editor for .bmp files; empty: none
     std::vector<std::string> Programs;   // program files that exist and can be started
