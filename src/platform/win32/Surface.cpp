@@ -27,7 +27,9 @@ void Fill(HDC dc, int width, int height, COLORREF colour) {
 
 }  // namespace
 
-Surface::~Surface() { Release(); }
+Surface::~Surface() {
+    Release();
+}
 
 void Surface::EnsureDc() {
     if (dc_ != nullptr) return;

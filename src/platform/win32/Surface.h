@@ -10,7 +10,7 @@ namespace vantrel::win32 {
 // section. The device context stays the same for the surface's whole life, so
 // a handle given out once keeps working after the image has been resized.
 class Surface {
-public:
+  public:
     Surface() = default;
     ~Surface();
     Surface(const Surface&) = delete;
@@ -26,7 +26,7 @@ public:
     int Height() const { return height_; }
     const std::uint32_t* Bits() const { return bits_; }
 
-private:
+  private:
     void EnsureDc();
     void DropBitmap() noexcept;
 

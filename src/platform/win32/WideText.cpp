@@ -26,12 +26,20 @@ std::string FromWide(UINT codePage, const std::wstring& wide) {
 
 }  // namespace
 
-std::wstring Widen(const std::string& utf8) { return ToWide(CP_UTF8, utf8); }
+std::wstring Widen(const std::string& utf8) {
+    return ToWide(CP_UTF8, utf8);
+}
 
-std::string Narrow(const std::wstring& wide) { return FromWide(CP_UTF8, wide); }
+std::string Narrow(const std::wstring& wide) {
+    return FromWide(CP_UTF8, wide);
+}
 
-std::string Utf8ToAnsi(const std::string& utf8) { return FromWide(CP_ACP, Widen(utf8)); }
+std::string Utf8ToAnsi(const std::string& utf8) {
+    return FromWide(CP_ACP, Widen(utf8));
+}
 
-std::string AnsiToUtf8(const std::string& ansi) { return Narrow(ToWide(CP_ACP, ansi)); }
+std::string AnsiToUtf8(const std::string& ansi) {
+    return Narrow(ToWide(CP_ACP, ansi));
+}
 
 }  // namespace vantrel::win32

@@ -36,10 +36,10 @@ ATOM RegisterFormClass(HINSTANCE instance) {
     wc.lpfnWndProc = FormProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                             32, 32, LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
-                                               IMAGE_ICON, 16, 16, LR_SHARED));
+    wc.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 32, 32, LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 16, 16, LR_SHARED));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the standard arrow
     wc.lpszClassName = kFormClass;
     return RegisterClassExW(&wc);
@@ -70,7 +70,9 @@ std::int16_t HeldButtons(WPARAM keys) {
     return buttons;
 }
 
-std::int16_t ExtraButton(WPARAM wParam) { return GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? 8 : 16; }
+std::int16_t ExtraButton(WPARAM wParam) {
+    return GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? 8 : 16;
+}
 
 }  // namespace
 
@@ -97,9 +99,9 @@ HWND Win32Platform::CreateFormWindow(const WindowState& state) {
     RECT outer{0, 0, MulDiv(design.ClientWidth, dpiX_, 96), MulDiv(design.ClientHeight, dpiY_, 96)};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     CreateParams params{this, state.id};
-    return CreateWindowExW(exStyle, kFormClass, Widen(design.Caption).c_str(), style,
-                           CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                           outer.bottom - outer.top, nullptr, nullptr, instance_, &params);
+    return CreateWindowExW(exStyle, kFormClass, Widen(design.Caption).c_str(), style, CW_USEDEFAULT,
+                           CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
+                           nullptr, nullptr, instance_, &params);
 }
 
 WindowId Win32Platform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
@@ -143,7 +145,9 @@ void Win32Platform::ShowModal(WindowId window) {
     RethrowPending();
 }
 
-void Win32Platform::Hide(WindowId window) { ShowWindow(Loaded(window).hwnd, SW_HIDE); }
+void Win32Platform::Hide(WindowId window) {
+    ShowWindow(Loaded(window).hwnd, SW_HIDE);
+}
 
 void Win32Platform::Unload(WindowId window) noexcept {
     const auto found = windows_.find(window);
@@ -195,9 +199,8 @@ void Win32Platform::RethrowPending() {
 }
 
 void Win32Platform::ReportUnhandledFailure(const Failure& failure) {
-    const std::string text = "実行時エラー '" +
-                             std::to_string(static_cast<int>(failure.Number())) + "':\n\n" +
-                             failure.Description();
+    const std::string text = "実行時エラー '" + std::to_string(static_cast<int>(failure.Number())) +
+                             "':\n\n" + failure.Description();
     MessageBoxW(nullptr, Widen(text).c_str(), L"Vantrel", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 

@@ -36,7 +36,7 @@ struct WindowState {
 
 // The platform over the real Win32 API.
 class Win32Platform final : public Platform {
-public:
+  public:
     explicit Win32Platform(HINSTANCE instance);
     ~Win32Platform() override;
     Win32Platform(const Win32Platform&) = delete;
@@ -99,8 +99,8 @@ public:
     Handle GetDC(Handle window) override;
     int ReleaseDC(Handle window, Handle dc) override;
     bool GetWindowRect(Handle window, RECT32& rect) override;
-    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
-                int sourceX, int sourceY, std::uint32_t rop) override;
+    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
+                int sourceY, std::uint32_t rop) override;
     bool SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
                       std::uint32_t flags) override;
     std::uint32_t GetTempFileNameA(const std::string& pathName, const std::string& prefixString,
@@ -116,7 +116,7 @@ public:
     LRESULT HandleMessage(WindowId id, HWND hwnd, UINT message, WPARAM wParam,
                           LPARAM lParam) noexcept;
 
-private:
+  private:
     // Windows and controls (Win32Windows.cpp).
     WindowState& Loaded(WindowId window) const;
     ControlState& Control(ControlId control) const;

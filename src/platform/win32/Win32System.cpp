@@ -1,0 +1,212 @@
+// Files, the process launcher and the Windows API functions the core calls.
+#include <windows.h>
+// windows.h first: shellapi.h builds on it.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace vantrel::win32 {
+namespace {
+
+[[noreturn]] void ThrowFileFailure(DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND) {
+        throw Failure(FailureNumber::FileNotFound, "File not found");
+    }
+    throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
+}
+
+// Closes a kernel handle when it goes out of scope.
+class OwnedHandle {
+  public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (Valid()) ::CloseHandle(handle_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE Get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+HANDLE OpenFileForReading(const std::string& path) {
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A missing folder means the file is not there either.
+        ThrowFileFailure(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    }
+    return file;
+}
+
+// Fills a char buffer of at least the documented minimum size, then writes
+// the filled text back in UTF-8, NUL-padded to the caller's buffer length.
+std::vector<char> AnsiBuffer(const std::string& callerBuffer) {
+    return std::vector<char>(std::max<std::size_t>(callerBuffer.size(), MAX_PATH) + 1, '\0');
+}
+
+void StoreAnsiResult(const std::vector<char>& buffer, std::string& callerBuffer) {
+    std::string text = AnsiToUtf8(std::string(buffer.data()));
+    const std::size_t length = std::max(callerBuffer.size(), text.size() + 1);
+    text.resize(length, '\0');
+    callerBuffer = std::move(text);
+}
+
+std::wstring Directory(const std::wstring& modulePath) {
+    const std::size_t slash = modulePath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return modulePath;
+    std::wstring directory = modulePath.substr(0, slash);
+    // "C:" alone names the drive's current directory; its root is "C:\".
+    if (directory.size() == 2 && directory[1] == L':') directory += L'\\';
+    return directory;
+}
+
+}  // namespace
+
+// -- Files --------------------------------------------------------------------
+
+std::string Win32Platform::ProgramDirectory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Narrow(Directory(path));
+}
+
+std::string Win32Platform::ReadFileBytes(const std::string& path) {
+    const OwnedHandle file(OpenFileForReading(path));
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) {
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+void Win32Platform::WriteFileBytes(const std::string& path, const std::string& bytes) {
+    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) ThrowFileFailure(GetLastError());
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(bytes.size());
+    if (!WriteFile(file.Get(), bytes.data(), size, &written, nullptr) || written != size) {
+        ThrowFileFailure(GetLastError());
+    }
+}
+
+void Win32Platform::RemoveFile(const std::string& path) {
+    if (!DeleteFileW(Widen(path).c_str())) {
+        const DWORD error = GetLastError();
+        ThrowFileFailure(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    }
+}
+
+// -- Process launcher ---------------------------------------------------------
+
+double Win32Platform::Launch(const std::string& program, const std::string& commandLine,
+                             int windowStyle) {
+    if (program.empty()) throw Failure(FailureNumber::FileNotFound, "File not found");
+    const std::wstring application = Widen(program);
+    std::wstring line = Widen(commandLine);  // CreateProcessW may write into it
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(windowStyle);  // 1 is SW_SHOWNORMAL
+    PROCESS_INFORMATION started{};
+    // Naming the program explicitly keeps Windows from trying the prefixes of
+    // an unquoted path with spaces ("C:\my.exe" before "C:\my editor\ed.exe").
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started)) {
+        ThrowFileFailure(ERROR_FILE_NOT_FOUND);
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return static_cast<double>(started.dwProcessId);
+}
+
+// -- Windows API ----------------------------------------------------------------
+
+std::uint32_t Win32Platform::GetTickCount() {
+    return ::GetTickCount();
+}
+
+Handle Win32Platform::GetDesktopWindow() {
+    return reinterpret_cast<Handle>(::GetDesktopWindow());
+}
+
+Handle Win32Platform::GetDC(Handle window) {
+    return reinterpret_cast<Handle>(::GetDC(reinterpret_cast<HWND>(window)));
+}
+
+int Win32Platform::ReleaseDC(Handle window, Handle dc) {
+    return ::ReleaseDC(reinterpret_cast<HWND>(window), reinterpret_cast<HDC>(dc));
+}
+
+bool Win32Platform::GetWindowRect(Handle window, RECT32& rect) {
+    RECT found{};
+    const BOOL ok = ::GetWindowRect(reinterpret_cast<HWND>(window), &found);
+    rect = {found.left, found.top, found.right, found.bottom};
+    return ok != FALSE;
+}
+
+bool Win32Platform::BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
+                           int sourceX, int sourceY, std::uint32_t rop) {
+    return ::BitBlt(reinterpret_cast<HDC>(destination), x, y, width, height,
+                    reinterpret_cast<HDC>(source), sourceX, sourceY, rop) != FALSE;
+}
+
+bool Win32Platform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
+                                 std::uint32_t flags) {
+    return ::SetWindowPos(reinterpret_cast<HWND>(window), reinterpret_cast<HWND>(insertAfter), x, y,
+                          cx, cy, flags) != FALSE;
+}
+
+std::uint32_t Win32Platform::GetTempFileNameA(const std::string& pathName,
+                                              const std::string& prefixString, std::uint32_t unique,
+                                              std::string& tempFileName) {
+    std::vector<char> buffer = AnsiBuffer(tempFileName);
+    const UINT result = ::GetTempFileNameA(Utf8ToAnsi(pathName).c_str(),
+                                           Utf8ToAnsi(prefixString).c_str(), unique, buffer.data());
+    StoreAnsiResult(buffer, tempFileName);
+    return result;
+}
+
+Handle Win32Platform::FindExecutableA(const std::string& file, const std::string& directory,
+                                      std::string& result) {
+    std::vector<char> buffer = AnsiBuffer(result);
+    const HINSTANCE found =
+        ::FindExecutableA(Utf8ToAnsi(file).c_str(), Utf8ToAnsi(directory).c_str(), buffer.data());
+    StoreAnsiResult(buffer, result);
+    return reinterpret_cast<Handle>(found);
+}
+
+Handle Win32Platform::OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                                  std::uint32_t processId) {
+    return reinterpret_cast<Handle>(
+        ::OpenProcess(desiredAccess, inheritHandle ? TRUE : FALSE, processId));
+}
+
+std::uint32_t Win32Platform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(handle), milliseconds);
+}
+
+bool Win32Platform::CloseHandle(Handle handle) {
+    return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != FALSE;
+}
+
+}  // namespace vantrel::win32
