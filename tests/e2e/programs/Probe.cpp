@@ -2,8 +2,9 @@
 // box. Usage: probe.exe msgbox <title> <output file>
 // Writes the box's Static texts (UTF-8, one per line); exit status 0 when a
 // box with that title was found, 1 when not, 2 on a usage error.
-#include <shellapi.h>
 #include <windows.h>
+// windows.h first: shellapi.h builds on it.
+#include <shellapi.h>
 
 #include <string>
 

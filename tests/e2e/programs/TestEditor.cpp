@@ -2,10 +2,11 @@
 // end-to-end tests. It writes what it was given into editor-log.txt beside
 // itself, copies the bitmap to copy.bmp, notes what the capturing process
 // used, and ends once a file named "quit" appears beside it.
+#include <windows.h>
+// windows.h first: the headers below build on it.
 #include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <string>
 
