@@ -85,8 +85,12 @@ frmMain::~frmMain() {
     if (Window != 0 && platform_.IsLoaded(Window)) platform_.Unload(Window);
 }
 
-void frmMain::Load() { platform_.LoadWindow(Design(), *this); }
+void frmMain::Load() {
+    platform_.LoadWindow(Design(), *this);
+}
 
-void frmMain::Show() { platform_.Show(Window); }
+void frmMain::Show() {
+    platform_.Show(Window);
+}
 
 }  // namespace vantrel

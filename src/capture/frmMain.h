@@ -11,7 +11,7 @@ namespace vantrel {
 // The start-up window, the overlay that shows the frozen desktop, and the
 // owner of all shared state. Unloading it ends the program.
 class frmMain : public WindowEvents {
-public:
+  public:
     explicit frmMain(Platform& platform) : platform_(platform) {}
     ~frmMain() override;
     frmMain(const frmMain&) = delete;
@@ -45,7 +45,7 @@ public:
     void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
     void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
 
-private:
+  private:
     std::string SettingsPath();
     void ReadSettings();
     void WriteSettings();

@@ -56,9 +56,13 @@ frmTimer::~frmTimer() {
     if (Window != 0 && platform_.IsLoaded(Window)) platform_.Unload(Window);
 }
 
-void frmTimer::Load() { platform_.LoadWindow(Design(), *this); }
+void frmTimer::Load() {
+    platform_.LoadWindow(Design(), *this);
+}
 
-void frmTimer::Form_Load() { StartTime = static_cast<std::int32_t>(platform_.GetTickCount()); }
+void frmTimer::Form_Load() {
+    StartTime = static_cast<std::int32_t>(platform_.GetTickCount());
+}
 
 void frmTimer::Timer(int slot) {
     if (slot == kTmcSlot) TMC_Timer();

@@ -9,7 +9,7 @@ namespace vantrel {
 // The countdown shown before the freeze: the whole seconds that remain, until
 // it hides and unloads itself at the first tick after WaitTime has passed.
 class frmTimer : public WindowEvents {
-public:
+  public:
     explicit frmTimer(Platform& platform) : platform_(platform) {}
     ~frmTimer() override;
     frmTimer(const frmTimer&) = delete;
@@ -29,7 +29,7 @@ public:
     void Timer(int slot) override;
     void TMC_Timer();
 
-private:
+  private:
     Platform& platform_;
 };
 

@@ -21,14 +21,14 @@ enum class FailureNumber : std::int32_t {
 // Platform operations and checked arithmetic throw it; only the two armed
 // recovery scopes (and the final report at the program's entry) catch it.
 class Failure : public std::runtime_error {
-public:
+  public:
     Failure(FailureNumber number, const std::string& description)
         : std::runtime_error(description), number_(number) {}
 
     FailureNumber Number() const { return number_; }
     std::string Description() const { return what(); }
 
-private:
+  private:
     FailureNumber number_;
 };
 

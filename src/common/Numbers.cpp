@@ -10,7 +10,9 @@
 namespace vantrel {
 namespace {
 
-[[noreturn]] void ThrowOverflow() { throw Failure(FailureNumber::Overflow, "Overflow"); }
+[[noreturn]] void ThrowOverflow() {
+    throw Failure(FailureNumber::Overflow, "Overflow");
+}
 
 std::int32_t FitInt32(std::int64_t wide) {
     if (wide < std::numeric_limits<std::int32_t>::min() ||
@@ -20,8 +22,12 @@ std::int32_t FitInt32(std::int64_t wide) {
     return static_cast<std::int32_t>(wide);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Appends the digits that follow, returns how many there were.
 int TakeDigits(std::string_view text, std::size_t& at, std::string& out) {

@@ -12,11 +12,17 @@ constexpr const char* kCannotEdit = "ビットマップを編集できない";
 constexpr const char* kTitle = "Vantrel";
 
 // Room for any path the system may write, with its ending NUL.
-std::string PathBuffer() { return std::string(MAX_PATH, '\0'); }
+std::string PathBuffer() {
+    return std::string(MAX_PATH, '\0');
+}
 
-std::string Quoted(const std::string& text) { return '"' + text + '"'; }
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
 
-void ShowCannotEdit(Platform& platform) { platform.MsgBox(kCannotEdit, vbInformation, kTitle); }
+void ShowCannotEdit(Platform& platform) {
+    platform.MsgBox(kCannotEdit, vbInformation, kTitle);
+}
 
 // A bitmap that cannot be written is not handed to any editor.
 bool TrySavePicture(Platform& platform, ControlId picture, const std::string& path) {

@@ -78,7 +78,7 @@ struct WindowDesign {
     bool PersistentDrawing = false;
     bool HasIcon = false;  // carries the program's icon
     Color BackColor;
-    int ClientWidth = 0;   // pixels at 96 dots per inch
+    int ClientWidth = 0;  // pixels at 96 dots per inch
     int ClientHeight = 0;
     std::vector<ControlDesign> Controls;  // a control is addressed by its slot here
 };
@@ -90,7 +90,7 @@ struct WindowDesign {
 using WindowId = int;  // 0 names no window
 
 class WindowEvents {
-public:
+  public:
     virtual ~WindowEvents() = default;
     // Set by the toolkit when it loads the window, before Form_Load runs.
     WindowId Window = 0;
@@ -128,7 +128,7 @@ struct PixelView {
 // ---------------------------------------------------------------------------
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // -- Start-up and end --------------------------------------------------

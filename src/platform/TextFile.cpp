@@ -16,7 +16,9 @@ std::string FirstField(std::string_view bytes) {
     return std::string(rest.substr(0, rest.find_first_of(",\r\n")));
 }
 
-std::string NumberLine(std::int32_t value) { return std::to_string(value) + "\r\n"; }
+std::string NumberLine(std::int32_t value) {
+    return std::to_string(value) + "\r\n";
+}
 
 TextFile TextFile::OpenForInput(Platform& platform, const std::string& path) {
     return TextFile(platform, path, false, platform.ReadFileBytes(path));

@@ -20,7 +20,7 @@ std::string NumberLine(std::int32_t value);
 // platform whole, so at most one file is ever open and closing cannot fail
 // halfway. Opening for writing creates or empties the file at once.
 class TextFile {
-public:
+  public:
     static TextFile OpenForInput(Platform& platform, const std::string& path);
     static TextFile OpenForOutput(Platform& platform, const std::string& path);
 
@@ -28,7 +28,7 @@ public:
     void WriteNumberLine(std::int32_t value) { contents_ += NumberLine(value); }
     void Close();
 
-private:
+  private:
     TextFile(Platform& platform, std::string path, bool forOutput, std::string contents)
         : platform_(platform),
           path_(std::move(path)),

@@ -5,7 +5,9 @@
 
 namespace vantrel {
 
-std::string frmMain::SettingsPath() { return AddBackslash(platform_.ProgramDirectory()) + "Vantrel.ini"; }
+std::string frmMain::SettingsPath() {
+    return AddBackslash(platform_.ProgramDirectory()) + "Vantrel.ini";
+}
 
 void frmMain::ReadSettings() {
     TextFile settings = TextFile::OpenForInput(platform_, SettingsPath());

@@ -1,1 +1,231 @@
 #include <gtest/gtest.h>
+
+#include "Decoder.h"
+#include "Scenario.h"
+#include "common/Text.h"
+#include "startup/Program.h"
+
+namespace vantrel {
+namespace {
+
+using test::Overlay;
+
+constexpr const char* kEditor = "C:\\Program Files\\Paint Tool\\paint.exe";
+constexpr const char* kUnique = "C:\\Tools\\Qel1.tmp";
+constexpr const char* kBitmap = "C:\\Tools\\Qel1.tmp.bmp";
+constexpr const char* kCannotEdit = "ビットマップを編集できない";
+
+// The overlay with an editor for bitmaps, a selection from (10, 20) to (110, 70).
+struct Capture : Overlay {
+    explicit Capture(std::string programDirectory = "C:\\Tools")
+        : Overlay(std::move(programDirectory)) {
+        sim.BitmapAssociation = kEditor;
+        sim.Programs = {kEditor, "C:\\Program.exe"};
+    }
+    void Select(float left, float top, float right, float bottom) {
+        Start();
+        Press(1, left, top);
+        Move(right, bottom);
+        Press(1, 900, 700);
+    }
+    bool Ended() const { return !sim.AnyWindowLoaded(); }
+    std::size_t At(const std::string& prefix) const { return sim.TraceIndex(prefix); }
+};
+
+TEST(Export, TheCropOpensInTheEditorAndBothFilesGoWhenItEnds) {
+    Capture c;
+    c.Start();
+    // The screen goes on changing after the freeze; the crop must not see it.
+    std::fill(c.sim.Screen.Pixels.begin(), c.sim.Screen.Pixels.end(), 0x123456u);
+    c.sim.WhileEditorRuns = [&](const sim::SimProcess& editor) {
+        EXPECT_EQ(editor.Program, kEditor);
+        EXPECT_EQ(editor.Arguments(), (std::vector<std::string>{kEditor, kBitmap}));
+        EXPECT_EQ(editor.WindowStyle, 1);
+        ASSERT_TRUE(c.sim.FileExists(kUnique));
+        EXPECT_EQ(c.sim.FileBytes(kUnique), "");
+        const test::Decoded crop = test::DecodeWithImageMagick(c.sim.HostPath(kBitmap));
+        ASSERT_EQ(crop.Width, 100);
+        ASSERT_EQ(crop.Height, 50);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                ASSERT_EQ(crop.At(x, y), sim::PatternPixel(10 + x, 20 + y)) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(c.sim.WindowNamed("frmMain")->Visible);
+    };
+    c.Press(1, 10, 20);
+    c.Move(110, 70);
+    c.Press(1, 900, 700);
+
+    EXPECT_EQ(c.sim.Processes.size(), 1u);
+    EXPECT_FALSE(c.sim.FileExists(kUnique));
+    EXPECT_FALSE(c.sim.FileExists(kBitmap));
+    EXPECT_TRUE(c.sim.MessageBoxes.empty());
+    EXPECT_TRUE(c.Ended());
+    const std::string pid = std::to_string(c.sim.Processes[0].Pid);
+    EXPECT_LT(c.At("GetTempFileNameA C:\\Tools\\"), c.At("WriteFile " + std::string(kBitmap)));
+    EXPECT_LT(c.At("WriteFile " + std::string(kBitmap)), c.At("Hide frmMain"));
+    EXPECT_LT(c.At("Hide frmMain"), c.At("FindExecutableA " + std::string(kBitmap) + " []"));
+    EXPECT_LT(c.At("FindExecutableA"), c.At("Launch"));
+    EXPECT_LT(c.At("Launch"), c.At("OpenProcess 1048576 1 " + pid));
+    EXPECT_LT(c.At("OpenProcess"), c.At("WaitForSingleObject 4294967295"));
+    EXPECT_LT(c.At("Process ended"), c.At("CloseHandle"));
+    EXPECT_LT(c.At("CloseHandle"), c.At("RemoveFile " + std::string(kUnique)));
+    EXPECT_LT(c.At("RemoveFile " + std::string(kUnique)),
+              c.At("RemoveFile " + std::string(kBitmap)));
+    EXPECT_LT(c.At("RemoveFile " + std::string(kBitmap)), c.At("Unload frmMain"));
+}
+
+TEST(Export, AWholeRunEndsWithStatusZero) {
+    sim::SimPlatform sim;
+    sim.BitmapAssociation = kEditor;
+    sim.Programs = {kEditor};
+    sim.QueueMouseDown(1, 0, 10, 20);
+    sim.QueueMouseMove(0, 0, 110, 70);
+    sim.QueueMouseDown(1, 0, 110, 70);
+    EXPECT_EQ(RunProgram(sim), 0);
+    EXPECT_EQ(sim.Processes.size(), 1u);
+    EXPECT_FALSE(sim.AnyWindowLoaded());
+    EXPECT_FALSE(sim.FileExists(kBitmap));
+    EXPECT_EQ(sim.FileBytes("C:\\Tools\\Vantrel.ini"), "0\r\n");
+}
+
+TEST(Export, WithoutAnEditorTheMessageComesWhileBothFilesStillExist) {
+    Capture c;
+    c.sim.BitmapAssociation.clear();
+    c.sim.WhileMessageBoxOpen = [&](const sim::MessageBoxCall&) {
+        EXPECT_TRUE(c.sim.FileExists(kUnique));
+        EXPECT_TRUE(c.sim.FileExists(kBitmap));
+    };
+    c.Select(10, 20, 110, 70);
+    ASSERT_EQ(c.sim.MessageBoxes.size(), 1u);
+    EXPECT_EQ(c.sim.MessageBoxes[0].Prompt, kCannotEdit);
+    EXPECT_EQ(c.sim.MessageBoxes[0].Style, 64);
+    EXPECT_EQ(c.sim.MessageBoxes[0].Title, "Vantrel");
+    EXPECT_TRUE(c.sim.Processes.empty());
+    EXPECT_FALSE(c.sim.FileExists(kUnique));
+    EXPECT_FALSE(c.sim.FileExists(kBitmap));
+    EXPECT_LT(c.At("MsgBox"), c.At("RemoveFile " + std::string(kUnique)));
+    EXPECT_TRUE(c.Ended());
+}
+
+TEST(Export, AnEditorThatCannotBeStartedGetsTheMessage) {
+    Capture c;
+    c.sim.Programs.clear();  // associated, but the program is gone
+    c.Select(10, 20, 110, 70);
+    EXPECT_EQ(c.sim.MessageBoxes.size(), 1u);
+    EXPECT_FALSE(c.sim.FileExists(kBitmap));
+    EXPECT_TRUE(c.Ended());
+}
+
+TEST(Export, AnEditorThatEndsAtOnceIsNotWaitedFor) {
+    Capture c;
+    c.sim.EditorEndsAtOnce = true;
+    c.Select(10, 20, 110, 70);
+    EXPECT_EQ(c.sim.Trace[c.At("OpenProcess") + 1], "WaitForSingleObject 4294967295");
+    EXPECT_EQ(c.At("Process ended"), std::string::npos);
+    EXPECT_TRUE(c.sim.MessageBoxes.empty());
+    EXPECT_FALSE(c.sim.FileExists(kUnique));
+    EXPECT_FALSE(c.sim.FileExists(kBitmap));
+    EXPECT_TRUE(c.Ended());
+}
+
+TEST(Export, AFileThatCannotBeDeletedDoesNotStopTheOtherOrTheEnd) {
+    const struct {
+        const char* name;
+        std::function<void(Capture&)> arrange;
+        bool uniqueLeft, bitmapLeft;
+    } cases[] = {
+        {"unique file locked", [](Capture& c) { c.sim.Undeletable = {kUnique}; }, true, false},
+        {"bitmap locked", [](Capture& c) { c.sim.Undeletable = {kBitmap}; }, false, true},
+        {"editor removed the bitmap",
+         [](Capture& c) {
+             c.sim.WhileEditorRuns = [&c](const sim::SimProcess&) { c.sim.RemoveFile(kBitmap); };
+         },
+         false, false},
+    };
+    for (const auto& k : cases) {
+        Capture c;
+        k.arrange(c);
+        c.Select(10, 20, 110, 70);
+        EXPECT_EQ(c.sim.FileExists(kUnique), k.uniqueLeft) << k.name;
+        EXPECT_EQ(c.sim.FileExists(kBitmap), k.bitmapLeft) << k.name;
+        EXPECT_TRUE(c.sim.MessageBoxes.empty()) << k.name;
+        EXPECT_TRUE(c.Ended()) << k.name;
+    }
+}
+
+TEST(Export, PathsUpToTheSystemLimitFitTheirBuffers) {
+    // 258 characters with the file name: past 255, within MAX_PATH.
+    const std::string directory = "C:\\" + std::string(246, 'd');
+    const std::string editor = "C:\\" + std::string(250, 'e') + ".exe";
+    Capture c(directory);
+    c.sim.BitmapAssociation = editor;
+    c.sim.Programs = {editor};
+    c.Select(10, 20, 110, 70);
+    ASSERT_EQ(c.sim.Processes.size(), 1u);
+    EXPECT_EQ(c.sim.Processes[0].Program, editor);
+    EXPECT_EQ(c.sim.Processes[0].Arguments().at(1), directory + "\\Qel1.tmp.bmp");
+    EXPECT_TRUE(c.sim.MessageBoxes.empty());
+    EXPECT_TRUE(c.Ended());
+}
+
+TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
+    const struct {
+        const char* name;
+        std::string directory;
+        std::function<void(Capture&)> arrange;
+    } cases[] = {
+        {"read-only program directory", "C:\\Tools",
+         [](Capture& c) { c.sim.SetReadOnly("C:\\Tools"); }},
+        {"program directory path too long", "C:\\" + std::string(250, 'd'), [](Capture&) {}},
+        {"bitmap cannot be written", "C:\\Tools",
+         [](Capture& c) {
+             c.sim.RefuseWrite = [](const std::string& path) { return path.ends_with(".bmp"); };
+         }},
+    };
+    for (const auto& k : cases) {
+        Capture c(k.directory);
+        c.sim.WriteFile(AddBackslash(k.directory) + "Vantrel.ini", "0");
+        k.arrange(c);
+        c.Select(10, 20, 110, 70);
+        ASSERT_EQ(c.sim.MessageBoxes.size(), 1u) << k.name;
+        EXPECT_EQ(c.sim.MessageBoxes[0].Prompt, kCannotEdit) << k.name;
+        EXPECT_EQ(c.sim.MessageBoxes[0].Style, 64) << k.name;
+        EXPECT_EQ(c.sim.MessageBoxes[0].Title, "Vantrel") << k.name;
+        EXPECT_EQ(c.At("Launch"), std::string::npos) << k.name;
+        EXPECT_EQ(c.At("FindExecutableA"), std::string::npos) << k.name;
+        for (const auto& entry : std::filesystem::directory_iterator(c.sim.HostPath(k.directory))) {
+            EXPECT_EQ(entry.path().filename(), "Vantrel.ini") << k.name;
+        }
+        EXPECT_TRUE(c.Ended()) << k.name;
+    }
+}
+
+TEST(Export, AnEmptySelectionMakesNoFileAndLetsTheUserSelectAgain) {
+    for (const auto& [right, bottom] : {std::pair{10.0f, 80.0f}, {90.0f, 20.0f}, {10.0f, 20.0f}}) {
+        Capture c;
+        c.Select(10, 20, right, bottom);
+        EXPECT_EQ(c.At("GetTempFileNameA"), std::string::npos);
+        EXPECT_TRUE(c.sim.WindowNamed("frmMain")->Visible);
+        EXPECT_EQ(c.main.SelectState, 0);
+        EXPECT_FALSE(c.REG().Visible);
+        c.Press(1, 10, 20);
+        c.Move(110, 70);
+        c.Press(1, 0, 0);
+        EXPECT_EQ(c.sim.Processes.size(), 1u);
+        EXPECT_TRUE(c.Ended());
+    }
+}
+
+TEST(Export, AtTheRootOfADriveTheFilesLieInTheRoot) {
+    Capture c("D:\\");
+    c.Select(0, 0, 5, 5);
+    EXPECT_NE(c.At("GetTempFileNameA D:\\"), std::string::npos);
+    ASSERT_EQ(c.sim.Processes.size(), 1u);
+    EXPECT_EQ(c.sim.Processes[0].Arguments().at(1), "D:\\Qel1.tmp.bmp");
+    EXPECT_NE(c.At("BitBlt 5x5 from 0,0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel

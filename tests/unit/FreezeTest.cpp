@@ -101,7 +101,8 @@ TEST(Freeze, ArithmeticOverflowFailsTwiceAndIsReported) {
 
         ASSERT_EQ(sim.ReportedFailures.size(), 1u) << c.name;
         EXPECT_EQ(sim.ReportedFailures[0].Number(), FailureNumber::Overflow) << c.name;
-        const std::size_t secondWrite = sim.TraceIndex("WriteFile", sim.TraceIndex("WriteFile") + 1);
+        const std::size_t secondWrite =
+            sim.TraceIndex("WriteFile", sim.TraceIndex("WriteFile") + 1);
         EXPECT_NE(secondWrite, std::string::npos) << c.name;
         EXPECT_EQ(sim.TraceIndex("SetWindowPos"), std::string::npos) << c.name;
         EXPECT_EQ(sim.FileBytes(kSettings), "0\r\n") << c.name;

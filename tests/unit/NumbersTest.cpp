@@ -30,10 +30,20 @@ TEST(Numbers, RoundsHalfToEvenAndFailsOutsideThirtyTwoBits) {
         double value;
         std::optional<std::int32_t> expected;
     } cases[] = {
-        {2.5, 2},          {3.5, 4},          {-0.5, 0},          {-2.5, -2},
-        {0.49, 0},         {1023.5, 1024},    {2147483647.0, kMax}, {2147483647.4, kMax},
-        {2147483647.5, {}}, {2147483648.0, {}}, {-2147483648.5, kMin}, {-2147483649.0, {}},
-        {std::nan(""), {}}, {HUGE_VAL, {}},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-2.5, -2},
+        {0.49, 0},
+        {1023.5, 1024},
+        {2147483647.0, kMax},
+        {2147483647.4, kMax},
+        {2147483647.5, {}},
+        {2147483648.0, {}},
+        {-2147483648.5, kMin},
+        {-2147483649.0, {}},
+        {std::nan(""), {}},
+        {HUGE_VAL, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Checked([&] { return RoundToInt32(c.value); }), c.expected) << c.value;
@@ -51,7 +61,7 @@ TEST(Numbers, SumsDifferencesAndDivisionsFailInsteadOfWrapping) {
 
     const struct {
         std::int32_t dividend, divisor, quotient;
-    } divisions[] = {{2999, 1000, 2}, {999, 1000, 0},   {-999, 1000, 0},
+    } divisions[] = {{2999, 1000, 2},   {999, 1000, 0}, {-999, 1000, 0},
                      {-1000, 1000, -1}, {1366, 2, 683}, {-1, 2, 0}};
     for (const auto& d : divisions) {
         EXPECT_EQ(DivTrunc(d.dividend, d.divisor), d.quotient) << d.dividend << "/" << d.divisor;
@@ -65,10 +75,15 @@ TEST(Numbers, LeadingNumberOfAField) {
         const char* field;
         double value;
     } cases[] = {
-        {"750", 750},     {"   750 ms", 750}, {"7 5\t0", 750},  {"1e3", 1000},   {"1E+3x", 1000},
-        {"2.5", 2.5},     {"-20", -20},       {"+12", 12},      {".5", 0.5},     {"5.", 5},
-        {"12e", 12},      {"12e+", 12},       {"abc", 0},       {"", 0},         {"-", 0},
-        {"3,5", 3},       {"1.5.6", 1.5},     {"2147483648", 2147483648.0},
+        {"750", 750},    {"   750 ms", 750},
+        {"7 5\t0", 750}, {"1e3", 1000},
+        {"1E+3x", 1000}, {"2.5", 2.5},
+        {"-20", -20},    {"+12", 12},
+        {".5", 0.5},     {"5.", 5},
+        {"12e", 12},     {"12e+", 12},
+        {"abc", 0},      {"", 0},
+        {"-", 0},        {"3,5", 3},
+        {"1.5.6", 1.5},  {"2147483648", 2147483648.0},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseLeadingNumber(c.field), c.value) << c.field;
 }
@@ -86,8 +101,11 @@ TEST(Text, TrimAtNull) {
     const struct {
         std::string in;
         std::string out;
-    } cases[] = {{"C:\\a.tmp\0\0\0"s, "C:\\a.tmp"}, {"abc"s, "abc"}, {"\0abc"s, ""},
-                 {""s, ""},                          {"a\0b\0"s, "a"}};
+    } cases[] = {{"C:\\a.tmp\0\0\0"s, "C:\\a.tmp"},
+                 {"abc"s, "abc"},
+                 {"\0abc"s, ""},
+                 {""s, ""},
+                 {"a\0b\0"s, "a"}};
     for (const auto& c : cases) EXPECT_EQ(TrimAtNull(c.in), c.out) << c.in;
 }
 
@@ -96,8 +114,8 @@ TEST(TextFile, FirstFieldOfAFile) {
         const char* bytes;
         const char* field;
     } cases[] = {
-        {"750\r\n", "750"},     {"  750 ms\r\n", "750 ms"}, {"12,34", "12"},     {"\"750\"\r\n", "750"},
-        {"\"1,5\",9", "1,5"},   {"\"open", "open"},         {"1\n2", "1"},       {"  ", ""},
+        {"750\r\n", "750"},   {"  750 ms\r\n", "750 ms"}, {"12,34", "12"}, {"\"750\"\r\n", "750"},
+        {"\"1,5\",9", "1,5"}, {"\"open", "open"},         {"1\n2", "1"},   {"  ", ""},
         {"\r\n750", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FirstField(c.bytes), c.field) << c.bytes;

@@ -9,7 +9,8 @@ namespace vantrel::test {
 
 // The overlay started on a simulated desktop, ready for input.
 struct Overlay {
-    explicit Overlay(std::string programDirectory = "C:\\Tools") : sim(std::move(programDirectory)) {}
+    explicit Overlay(std::string programDirectory = "C:\\Tools")
+        : sim(std::move(programDirectory)) {}
 
     void Start() {
         main.Load();
@@ -30,6 +31,15 @@ struct Overlay {
     void Key(std::int16_t keyCode, std::int16_t shift = 0) {
         sim.QueueKeyDown(keyCode, shift);
         sim.RunEventLoop();
+    }
+    // Puts the hint labels off screen, so that a move is not over them, and
+    // forgets the trace so far.
+    void ParkLabels() {
+        for (int i : {0, 1}) {
+            sim.SetControlLeft(main.LBL(i), -1000);
+            sim.SetControlTop(main.LBL(i), -1000);
+        }
+        sim.Trace.clear();
     }
     bool Loaded() const { return sim.IsLoaded(main.Window); }
     const sim::SimControl& REG() const { return sim.Control(main.REG()); }

@@ -30,7 +30,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+bool SamePath(const std::string& a, const std::string& b) {
+    return Lower(a) == Lower(b);
+}
 
 bool Contains(const std::vector<std::string>& paths, const std::string& path) {
     return std::any_of(paths.begin(), paths.end(),
@@ -104,7 +106,8 @@ std::vector<std::string> SimProcess::Arguments() const {
 SimPlatform::SimPlatform(std::string programDirectory)
     : programDirectory_(std::move(programDirectory)) {
     std::string pattern = (fs::temp_directory_path() / "vantrel-sim-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
     root_ = pattern;
     fs::create_directories(HostPath(programDirectory_));
     Screen.Resize(1024, 768, 0);
@@ -127,7 +130,8 @@ SimPlatform::~SimPlatform() {
 // ---- Scenario helpers --------------------------------------------------------
 
 fs::path SimPlatform::HostPath(const std::string& windowsPath) const {
-    if (windowsPath.size() < 2 || windowsPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsPath[0]))) {
+    if (windowsPath.size() < 2 || windowsPath[1] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(windowsPath[0]))) {
         throw Failure(FailureNumber::BadFileName, "Bad file name or number");
     }
     fs::path host = root_ / std::string(1, static_cast<char>(std::toupper(windowsPath[0])));
@@ -166,7 +170,8 @@ void SimPlatform::SetReadOnly(const std::string& windowsPath) {
 }
 
 bool SimPlatform::AnyWindowLoaded() const {
-    return std::any_of(windows_.begin(), windows_.end(), [](const SimWindow& w) { return w.Loaded; });
+    return std::any_of(windows_.begin(), windows_.end(),
+                       [](const SimWindow& w) { return w.Loaded; });
 }
 
 const SimWindow* SimPlatform::WindowNamed(const std::string& name) const {
@@ -285,9 +290,9 @@ void SimPlatform::TickTimers(WindowId window) {
 }
 
 void SimPlatform::Record(std::string entry) {
-    const auto failing = std::find_if(FailNextCall.begin(), FailNextCall.end(), [&](const std::string& name) {
-        return entry.rfind(name, 0) == 0;
-    });
+    const auto failing =
+        std::find_if(FailNextCall.begin(), FailNextCall.end(),
+                     [&](const std::string& name) { return entry.rfind(name, 0) == 0; });
     Trace.push_back(std::move(entry));
     if (failing != FailNextCall.end()) {
         FailNextCall.erase(failing);
@@ -335,7 +340,8 @@ WindowId SimPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner
         control.Visible = controlDesign.Visible;
         control.Caption = controlDesign.Caption;
         control.Enabled = controlDesign.Enabled;
-        if (controlDesign.AutoSize) std::tie(control.Width, control.Height) = LabelSize(control.Caption);
+        if (controlDesign.AutoSize)
+            std::tie(control.Width, control.Height) = LabelSize(control.Caption);
         if (controlDesign.Kind == ControlKind::PictureBox) {
             control.Picture.Resize(RoundToInt32(control.Width), RoundToInt32(control.Height),
                                    kWindowColour);
@@ -364,11 +370,12 @@ void SimPlatform::ShowModal(WindowId window) {
     for (int tick = 0; tick < ModalTickLimit; ++tick) {
         const SimWindow& w = WindowAt(window);
         if (!w.Loaded || !w.Visible) return;
-        const auto timer = std::find_if(w.Controls.begin(), w.Controls.end(), [](const SimControl& c) {
-            return c.Design.Kind == ControlKind::Timer && c.Enabled;
-        });
+        const auto timer = std::find_if(
+            w.Controls.begin(), w.Controls.end(),
+            [](const SimControl& c) { return c.Design.Kind == ControlKind::Timer && c.Enabled; });
         if (timer == w.Controls.end()) throw std::logic_error("modal window that never closes");
-        Clock += gap < TickGaps.size() ? TickGaps[gap++] : static_cast<std::uint32_t>(timer->Design.IntervalMs);
+        Clock += gap < TickGaps.size() ? TickGaps[gap++]
+                                       : static_cast<std::uint32_t>(timer->Design.IntervalMs);
         TickTimers(window);
     }
     Record("Modal window closed from outside");
@@ -387,7 +394,9 @@ void SimPlatform::Unload(WindowId window) noexcept {
     w.Visible = false;
 }
 
-bool SimPlatform::IsLoaded(WindowId window) const { return WindowAt(window).Loaded; }
+bool SimPlatform::IsLoaded(WindowId window) const {
+    return WindowAt(window).Loaded;
+}
 
 void SimPlatform::SetWindowWidth(WindowId window, float units) {
     Record("SetWindowWidth " + Number(units));
@@ -411,18 +420,32 @@ void SimPlatform::SetWindowLeft(WindowId window, float units) {
     WindowAt(window).LeftPx = RoundToInt32(units / TwipsPerPixel);
 }
 
-float SimPlatform::ScaleWidth(WindowId window) { return static_cast<float>(WindowAt(window).WidthPx); }
-float SimPlatform::ScaleHeight(WindowId window) { return static_cast<float>(WindowAt(window).HeightPx); }
-Handle SimPlatform::hWnd(WindowId window) { return kWindowHandleBase + window; }
+float SimPlatform::ScaleWidth(WindowId window) {
+    return static_cast<float>(WindowAt(window).WidthPx);
+}
+float SimPlatform::ScaleHeight(WindowId window) {
+    return static_cast<float>(WindowAt(window).HeightPx);
+}
+Handle SimPlatform::hWnd(WindowId window) {
+    return kWindowHandleBase + window;
+}
 
 float SimPlatform::ScreenWidth() {
     return ScreenWidthUnits.value_or(static_cast<float>(Screen.Width) * TwipsPerPixel);
 }
-float SimPlatform::ScreenHeight() { return static_cast<float>(Screen.Height) * TwipsPerPixel; }
+float SimPlatform::ScreenHeight() {
+    return static_cast<float>(Screen.Height) * TwipsPerPixel;
+}
 
-Handle SimPlatform::hDC(WindowId window) { return kDCBase + window * 16; }
-Handle SimPlatform::hDC(ControlId picture) { return kDCBase + picture.Window * 16 + 1 + picture.Slot; }
-PixelView SimPlatform::PersistentImage(ControlId picture) { return ControlAt(picture).Picture.View(); }
+Handle SimPlatform::hDC(WindowId window) {
+    return kDCBase + window * 16;
+}
+Handle SimPlatform::hDC(ControlId picture) {
+    return kDCBase + picture.Window * 16 + 1 + picture.Slot;
+}
+PixelView SimPlatform::PersistentImage(ControlId picture) {
+    return ControlAt(picture).Picture.View();
+}
 
 // A pixel-scale toolkit keeps whole pixels: what reads back is the nearest one.
 void SimPlatform::SetControlLeft(ControlId control, float pixels) {
@@ -472,7 +495,9 @@ void SimPlatform::SetTimerEnabled(ControlId timer, bool enabled) {
 
 // Only painting would be waiting here: user input reaches the tool once its
 // overlay is up and the event loop waits for it.
-void SimPlatform::DoEvents() { Record("DoEvents"); }
+void SimPlatform::DoEvents() {
+    Record("DoEvents");
+}
 
 std::string SimPlatform::ReadFileBytes(const std::string& path) {
     Record("ReadFile " + path);
@@ -483,8 +508,11 @@ std::string SimPlatform::ReadFileBytes(const std::string& path) {
 void SimPlatform::WriteFileBytes(const std::string& path, const std::string& bytes) {
     Record("WriteFile " + path);
     const fs::path host = HostPath(path);
+    // A folder that cannot be written takes no new files; files in it that
+    // exist can still be rewritten.
+    const bool creating = !fs::exists(host);
     if (!fs::is_directory(host.parent_path()) || IsReadOnly(host) ||
-        IsReadOnly(host.parent_path()) || (RefuseWrite && RefuseWrite(path))) {
+        (creating && IsReadOnly(host.parent_path())) || (RefuseWrite && RefuseWrite(path))) {
         throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
     }
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
@@ -581,7 +609,8 @@ std::uint32_t SimPlatform::GetTempFileNameA(const std::string& pathName,
                                             const std::string& prefixString, std::uint32_t unique,
                                             std::string& tempFileName) {
     Record("GetTempFileNameA " + pathName);
-    const std::string directory = pathName.empty() || pathName.back() == '\\' ? pathName : pathName + "\\";
+    const std::string directory =
+        pathName.empty() || pathName.back() == '\\' ? pathName : pathName + "\\";
     const fs::path hostDirectory = HostPath(directory);
     if (unique != 0 || !fs::is_directory(hostDirectory) || IsReadOnly(hostDirectory)) return 0;
     for (; nextTempNumber_ <= 0xFFFF; ++nextTempNumber_) {

@@ -69,24 +69,24 @@ struct MessageBoxCall {
 // that stands for the Windows drives ("C:\Tools\x" lies at Root()/C/Tools/x).
 // Calls whose order matters are written to Trace.
 class SimPlatform : public Platform {
-public:
+  public:
     explicit SimPlatform(std::string programDirectory = "C:\\Tools");
     ~SimPlatform() override;
     SimPlatform(const SimPlatform&) = delete;
     SimPlatform& operator=(const SimPlatform&) = delete;
 
     // -- The scenario --------------------------------------------------------
-    Image Screen;                        // the desktop, 1024 x 768 of PatternPixel at first
-    float TwipsPerPixel = 15;            // both directions
-    std::optional<float> ScreenWidthUnits;   // instead of the screen's own size
-    std::optional<RECT32> DesktopRect;   // instead of the screen's own rectangle
-    std::uint32_t Clock = 0;             // what GetTickCount answers
+    Image Screen;                           // the desktop, 1024 x 768 of PatternPixel at first
+    float TwipsPerPixel = 15;               // both directions
+    std::optional<float> ScreenWidthUnits;  // instead of the screen's own size
+    std::optional<RECT32> DesktopRect;      // instead of the screen's own rectangle
+    std::uint32_t Clock = 0;                // what GetTickCount answers
     std::vector<std::uint32_t> TickGaps;  // milliseconds before each timer tick, then the interval
     int ModalTickLimit = 1000000;  // after that many ticks the modal window is closed from outside
     std::function<std::pair<float, float>(const std::string&)> LabelSize;  // 170 x 27 at first
-    std::string BitmapAssociation;       // the editor for .bmp files; empty: none
-    std::vector<std::string> Programs;   // program files that exist and can be started
-    bool EditorEndsAtOnce = false;       // hands the file on and ends before it is waited for
+    std::string BitmapAssociation;         // the editor for .bmp files; empty: none
+    std::vector<std::string> Programs;     // program files that exist and can be started
+    bool EditorEndsAtOnce = false;         // hands the file on and ends before it is waited for
     std::vector<std::string> Undeletable;  // files whose deletion fails
     std::function<bool(const std::string&)> RefuseWrite;  // a write to this path fails
     std::vector<std::string> FailNextCall;  // the next call of each named operation fails
@@ -113,7 +113,8 @@ public:
     void WriteFile(const std::string& windowsPath, const std::string& bytes);
     void SetReadOnly(const std::string& windowsPath);
     bool AnyWindowLoaded() const;
-    const SimWindow* WindowNamed(const std::string& name) const;  // the last one loaded by that name
+    const SimWindow* WindowNamed(
+        const std::string& name) const;  // the last one loaded by that name
     const SimControl& Control(ControlId id) const;
     std::size_t TraceIndex(const std::string& prefix, std::size_t from = 0) const;  // npos if none
 
@@ -166,8 +167,8 @@ public:
     Handle GetDC(Handle window) override;
     int ReleaseDC(Handle window, Handle dc) override;
     bool GetWindowRect(Handle window, RECT32& rect) override;
-    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
-                int sourceX, int sourceY, std::uint32_t rop) override;
+    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
+                int sourceY, std::uint32_t rop) override;
     bool SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
                       std::uint32_t flags) override;
     std::uint32_t GetTempFileNameA(const std::string& pathName, const std::string& prefixString,
@@ -179,7 +180,7 @@ public:
     std::uint32_t WaitForSingleObject(Handle handle, std::uint32_t milliseconds) override;
     bool CloseHandle(Handle handle) override;
 
-private:
+  private:
     struct InputEvent {
         enum Kind { MouseDown, MouseUp, MouseMove, KeyDown } What;
         std::int16_t Code;
