@@ -8,6 +8,12 @@ constexpr std::int16_t kLeftButton = 1;
 constexpr std::int16_t kRightButton = 2;
 constexpr std::int16_t vbKeyEscape = 27;
 
+// The two edges of one axis, smaller first.
+std::array<std::int32_t, 2> Ascending(std::int32_t anchor, std::int32_t cursor) {
+    if (anchor > cursor) return {cursor, anchor};
+    return {anchor, cursor};
+}
+
 }  // namespace
 
 // A selection is two separate left presses, never a drag: releases are not
@@ -53,20 +59,8 @@ void frmMain::Form_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/, fl
 // The outline starts one pixel left of and above the rectangle, while its
 // size is the plain difference of the edges.
 void frmMain::UpdateSelectionRect() {
-    if (AnchorX > CursorX) {
-        RectX[1] = AnchorX;
-        RectX[0] = CursorX;
-    } else {
-        RectX[0] = AnchorX;
-        RectX[1] = CursorX;
-    }
-    if (AnchorY > CursorY) {
-        RectY[1] = AnchorY;
-        RectY[0] = CursorY;
-    } else {
-        RectY[0] = AnchorY;
-        RectY[1] = CursorY;
-    }
+    RectX = Ascending(AnchorX, CursorX);
+    RectY = Ascending(AnchorY, CursorY);
     platform_.SetControlLeft(REG(), static_cast<float>(CheckedSub(RectX[0], 1)));
     platform_.SetControlTop(REG(), static_cast<float>(CheckedSub(RectY[0], 1)));
     platform_.SetControlWidth(REG(), static_cast<float>(CheckedSub(RectX[1], RectX[0])));
