@@ -1,0 +1,143 @@
+# shellcheck shell=bash
+# Helpers for driving the real vantrel.exe under Wine on Xvfb with xdotool.
+# Sourced by tests/e2e/run.sh and bench/run.sh.
+
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+REPO_ROOT="$(cd "$E2E_DIR/../.." && pwd)"
+BUILD_DIR="${VANTREL_BUILD_DIR:-$REPO_ROOT/build-win}"
+
+# Runs a Wine command in the given prefix with the environment that makes
+# Japanese titles and texts come out right.
+wine_in() {
+    local prefix
+    prefix="$(realpath -m "$1")"
+    shift
+    env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
+}
+
+# Z:\-style Windows path of a Linux path.
+winpath() {
+    local path
+    path="$(realpath -m "$1")"
+    printf 'Z:%s' "${path//\//\\}"
+}
+
+# Polls a command every 0.1 s until it succeeds; fails after the time-out.
+wait_until() {
+    local seconds="$1"
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+}
+
+free_display() {
+    local n
+    for n in $(seq 91 199); do
+        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+            echo "$n"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+start_xvfb() {
+    local width="$1" height="$2" n
+    n="$(free_display)" || {
+        echo "no free X display" >&2
+        return 1
+    }
+    Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    wait_until 15 xdpyinfo >/dev/null 2>&1 || {
+        echo "Xvfb did not start on :$n" >&2
+        return 1
+    }
+}
+
+stop_xvfb() {
+    if [[ -n "${XVFB_PID:-}" ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+}
+
+# Paints a random-noise picture of the screen's size on the X root window.
+paint_pattern() {
+    local file="$1" width="$2" height="$3"
+    convert -size "${width}x${height}" -seed 42 xc: +noise Random -type TrueColor -depth 8 "$file"
+    display -window root "$file" >/dev/null 2>&1 || true # exits non-zero, the root is painted
+}
+
+# A fresh Wine prefix with the settings a Japanese desktop needs.
+make_prefix() {
+    local prefix="$1"
+    wine_in "$prefix" wineboot -i >/dev/null 2>&1
+    wine_in "$prefix" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine_in "$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
+    wine_in "$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic' /f >/dev/null 2>&1
+    wine_in "$prefix" wineserver -w
+}
+
+# Registers a program for .bmp files, or removes every .bmp association.
+associate_bmp() {
+    local prefix="$1" program="$2"
+    wine_in "$prefix" wine reg add 'HKCR\.bmp' /ve /d VantrelTestPicture /f >/dev/null 2>&1
+    wine_in "$prefix" wine reg add 'HKCR\VantrelTestPicture\shell\open\command' /ve \
+        /d "\"$(winpath "$program")\" \"%1\"" /f >/dev/null 2>&1
+}
+
+dissociate_bmp() {
+    local prefix="$1"
+    wine_in "$prefix" wine reg delete 'HKCR\.bmp' /f >/dev/null 2>&1 || true
+}
+
+# Visible X windows whose title is exactly the given text.
+windows_named() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null
+}
+
+# "x y width height" of an X window.
+window_geometry() {
+    xdotool getwindowgeometry --shell "$1" 2>/dev/null |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# The overlay: a visible window titled "Vantrel" that covers the screen
+# but its last column and row. Prints its id.
+find_overlay() {
+    local id
+    for id in $(windows_named Vantrel); do
+        if [[ "$(window_geometry "$id")" == "0 0 $((SCREEN_W - 1)) $((SCREEN_H - 1))" ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# A visible window titled "Vantrel" that is not the overlay (a message box).
+find_message_box() {
+    local id
+    for id in $(windows_named Vantrel); do
+        if [[ "$(window_geometry "$id")" != "0 0 $((SCREEN_W - 1)) $((SCREEN_H - 1))" ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The bytes of a file as hexadecimal pairs, e.g. "31 35 30 30 0d 0a".
+hex_bytes() {
+    od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}

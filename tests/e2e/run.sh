@@ -1,0 +1,348 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real vantrel.exe under Wine on its own Xvfb display,
+# driven with xdotool, with our test editor registered for .bmp files.
+# Prints PASS/FAIL per scenario; exits non-zero when any scenario fails.
+# Screenshots for people to look at are left in tests/e2e/artifacts/.
+set -uo pipefail
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+ARTIFACTS="$E2E_DIR/artifacts"
+SCREEN_W=1280
+SCREEN_H=1024
+TOOL_TIMEOUT=30 # seconds for the tool's first window after a cold start
+
+build_programs() {
+    local output
+    if ! output="$(bash "$REPO_ROOT/scripts/build-windows.sh" 2>&1)"; then
+        echo "$output"
+        echo "FAIL build"
+        exit 1
+    fi
+    EDITOR_EXE="$BUILD_DIR/e2e-programs/TestEditor.exe"
+    PROBE_EXE="$BUILD_DIR/e2e-programs/Probe.exe"
+}
+
+cleanup() {
+    [[ -n "${S:-}" ]] && end_scenario
+    stop_xvfb
+    if [[ -n "${WORK:-}" && -d "$WORK" ]]; then
+        chattr -R -i "$WORK" 2>/dev/null || true
+        rm -rf "$WORK"
+    fi
+}
+
+# -- One scenario's world -------------------------------------------------------
+
+# A copy of the template prefix, the program directory with vantrel.exe and
+# the test editor registered for bitmaps. Sets S, APP, EDITOR_DIR.
+begin_scenario() {
+    S="$WORK/$1"
+    APP="$S/app"
+    EDITOR_DIR="$S/editor"
+    mkdir -p "$APP" "$EDITOR_DIR"
+    cp -a "$WORK/template" "$S/prefix"
+    cp "$BUILD_DIR/vantrel.exe" "$APP/"
+    cp "$EDITOR_EXE" "$EDITOR_DIR/TestEditor.exe"
+    associate_bmp "$S/prefix" "$EDITOR_DIR/TestEditor.exe"
+    : >"$S/windows.log"
+}
+
+end_scenario() {
+    touch "$EDITOR_DIR/quit" 2>/dev/null
+    [[ -n "${WATCH_PID:-}" ]] && kill "$WATCH_PID" 2>/dev/null
+    wait "${WATCH_PID:-}" 2>/dev/null
+    WATCH_PID=
+    wine_in "$S/prefix" wineserver -k 2>/dev/null
+    [[ -n "${TOOL_PID:-}" ]] && wait "$TOOL_PID" 2>/dev/null
+    TOOL_PID=
+    chattr -R -i "$S" 2>/dev/null || true
+    rm -rf "$S/prefix"
+    S=
+}
+
+# Starts vantrel.exe and a watcher that notes, every 0.1 s, whether the
+# countdown window and the overlay are on the screen.
+start_tool() {
+    wine_in "$S/prefix" wine "$APP/vantrel.exe" >"$S/wine.out" 2>&1 &
+    TOOL_PID=$!
+    watch_windows "$S/windows.log" &
+    WATCH_PID=$!
+}
+
+watch_windows() {
+    local countdown overlay
+    while true; do
+        countdown="$(windows_named '残り時間' | head -n 1)"
+        overlay="$(find_overlay)"
+        echo "countdown=${countdown:-none} overlay=${overlay:-none}" >>"$1"
+        sleep 0.1
+    done
+}
+
+# Waits for the tool to end; sets TOOL_STATUS.
+wait_tool_end() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$TOOL_PID" 2>/dev/null; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+    wait "$TOOL_PID"
+    TOOL_STATUS=$?
+    TOOL_PID=
+}
+
+# Two separate presses: anchor at (10, 20), move to (110, 70), finish there.
+select_region() {
+    xdotool mousemove --sync 10 20 click 1
+    sleep 0.2
+    xdotool mousemove --sync 60 45
+    sleep 0.1
+    xdotool mousemove --sync 110 70
+    sleep 0.3
+}
+
+temp_files() { find "$APP" -maxdepth 1 -name 'Qel*' -printf '%f\n' | sort; }
+
+# The empty unique file and the bitmap named after it, nothing else.
+expect_temp_pair() {
+    local files unique
+    files="$(temp_files)"
+    unique="$(grep -E '^Qel[0-9A-Fa-f]+\.tmp$' <<<"$files")" || return 1
+    [[ "$files" == "$unique"$'\n'"$unique.bmp" ]] || return 1
+    [[ ! -s "$APP/$unique" && -s "$APP/$unique.bmp" ]] || return 1
+    BITMAP="$APP/$unique.bmp"
+}
+
+log_value() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
+
+# -- Checks -------------------------------------------------------------------------
+
+REASON=
+expect() {
+    local what="$1"
+    shift
+    if ! "$@" >/dev/null; then
+        REASON="$what"
+        return 1
+    fi
+}
+
+file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
+no_temp_files() { [[ -z "$(temp_files)" ]]; }
+overlay_shown() { find_overlay >/dev/null; }
+overlay_gone() { ! find_overlay >/dev/null; }
+editor_started() { [[ -e "$EDITOR_DIR/editor-log.txt" ]]; }
+tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
+tool_ends_with() { wait_tool_end 20 && [[ "$TOOL_STATUS" == "$1" ]]; }
+never_seen() { ! grep -q "$1=[0-9]" "$S/windows.log"; }
+seen() { grep -q "$1=[0-9]" "$S/windows.log"; }
+
+# Countdown and overlay never on the screen together, countdown first.
+countdown_closed_before_overlay() {
+    ! grep -q 'countdown=[0-9].* overlay=[0-9]' "$S/windows.log" &&
+        [[ "$(grep -n 'countdown=[0-9]' "$S/windows.log" | tail -n 1 | cut -d: -f1)" -lt \
+            "$(grep -n 'overlay=[0-9]' "$S/windows.log" | head -n 1 | cut -d: -f1)" ]]
+}
+
+bitmap_matches_pattern() {
+    local expected="$S/expected.png" differing
+    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
+    [[ "$(identify -format '%wx%h' "$EDITOR_DIR/copy.bmp")" == "100x50" ]] || return 1
+    differing="$(compare -metric AE "$EDITOR_DIR/copy.bmp" "$expected" null: 2>&1)"
+    [[ "$differing" == "0" ]]
+}
+
+message_box_says() {
+    local out="$S/message.txt"
+    wine_in "$S/prefix" wine "$PROBE_EXE" msgbox Vantrel "$(winpath "$out")" || return 1
+    grep -q -- "$1" "$out"
+}
+
+editor_got_only_bitmap() {
+    local log="$EDITOR_DIR/editor-log.txt"
+    [[ "$(log_value "$log" argc)" == "2" ]] &&
+        [[ "$(log_value "$log" arg1)" == "$(winpath "$BITMAP")" ]] &&
+        [[ "$(log_value "$log" copied)" == "1" ]]
+}
+
+screenshot() { import -window root "$ARTIFACTS/$1.png"; }
+
+# Crops the screen to a window, for a person to look at.
+screenshot_window() {
+    local x y w h
+    read -r x y w h <<<"$(window_geometry "$2")"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$ARTIFACTS/$1.png"
+}
+
+# -- Scenarios --------------------------------------------------------------------------
+
+scenario_full_run() {
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    expect "settings file created as 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
+    select_region
+    screenshot overlay-with-hint-and-rubber-band
+    xdotool click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "Qel….tmp and Qel….tmp.bmp exist while the editor runs" expect_temp_pair || return 1
+    expect "overlay hidden while the editor runs" overlay_gone || return 1
+    expect "tool waits for the editor" tool_running || return 1
+    expect "editor gets exactly the bitmap path" editor_got_only_bitmap || return 1
+    expect "bitmap is the pattern's (10,20)-(109,69)" bitmap_matches_pattern || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+    expect "no countdown window" never_seen countdown || return 1
+}
+
+scenario_countdown() {
+    printf '1500' >"$APP/Vantrel.ini"
+    start_tool
+    expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
+    sleep 0.3 # let its first tick paint
+    screenshot_window countdown-window "$(windows_named '残り時間' | head -n 1)"
+    expect "overlay appears" wait_until 10 overlay_shown || return 1
+    sleep 0.3
+    expect "countdown closed before the overlay appeared" countdown_closed_before_overlay || return 1
+    expect "settings rewritten as 31 35 30 30 0D 0A" \
+        file_bytes_are "$APP/Vantrel.ini" "31 35 30 30 0d 0a" || return 1
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+scenario_escape() {
+    printf ' -20' >"$APP/Vantrel.ini"
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    xdotool mousemove --sync 300 300
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no file left" no_temp_files || return 1
+    expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "2d 32 30 0d 0a" || return 1
+    expect "editor never started" test ! -e "$EDITOR_DIR/editor-log.txt" || return 1
+    expect "no countdown for a negative delay" never_seen countdown || return 1
+}
+
+scenario_right_click_idle() {
+    printf '0' >"$APP/Vantrel.ini"
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    xdotool mousemove --sync 300 300 click 3
+    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no file left" no_temp_files || return 1
+    expect "settings normalised to 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
+    expect "editor never started" test ! -e "$EDITOR_DIR/editor-log.txt" || return 1
+}
+
+scenario_no_association() {
+    dissociate_bmp "$S/prefix"
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    select_region
+    xdotool click 1
+    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
+    expect "both temporary files exist while the box is open" expect_temp_pair || return 1
+    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
+    screenshot_window cannot-edit-message "$(find_message_box)"
+    xdotool key Return
+    expect "tool ends with status 0 after Return" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+scenario_editor_path_with_space() {
+    local tools="$S/tools"
+    mkdir -p "$tools/my editor"
+    cp "$EDITOR_EXE" "$tools/my editor/ed.exe"
+    cp "$EDITOR_EXE" "$tools/my.exe" # the decoy a prefix search would start
+    associate_bmp "$S/prefix" "$tools/my editor/ed.exe"
+    EDITOR_DIR="$tools/my editor"
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    select_region
+    xdotool click 1
+    expect "the real editor starts" wait_until 20 editor_started || return 1
+    expect "it runs as …\\my editor\\ed.exe" \
+        test "$(log_value "$EDITOR_DIR/editor-log.txt" arg0)" == "$(winpath "$tools/my editor/ed.exe")" || return 1
+    expect_temp_pair || true
+    expect "editor gets exactly the bitmap path" editor_got_only_bitmap || return 1
+    expect "the decoy my.exe never starts" test ! -e "$tools/editor-log.txt" || return 1
+    touch "$EDITOR_DIR/quit" "$tools/quit"
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# Makes the settings file read-only the way Windows does. Root ignores the
+# permission bits Wine maps that to, so as root the file is made immutable too.
+make_read_only() {
+    wine_in "$S/prefix" wine attrib +r "$(winpath "$1")" >/dev/null 2>&1
+    if [[ "$(id -u)" == 0 ]]; then chattr +i "$1" 2>/dev/null || return 1; fi
+    ! (printf 'x' >>"$1") 2>/dev/null
+}
+
+scenario_read_only_settings() {
+    printf '750' >"$APP/Vantrel.ini"
+    if ! make_read_only "$APP/Vantrel.ini"; then
+        REASON="SKIP: cannot make a file unwritable for this user here (chattr +i refused)"
+        return 2
+    fi
+    start_tool
+    expect "unhandled-failure message box appears" wait_until "$TOOL_TIMEOUT" find_message_box || return 1
+    expect "box names failure 75" message_box_says '75' || return 1
+    screenshot_window unhandled-failure-message "$(find_message_box)"
+    xdotool key Return
+    expect "tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no overlay ever appeared" never_seen overlay || return 1
+    expect "settings file unchanged (37 35 30)" file_bytes_are "$APP/Vantrel.ini" "37 35 30" || return 1
+}
+
+# -- Runner -----------------------------------------------------------------------------
+
+FAILURES=0
+run_scenario() {
+    local name="$1" function="$2" status
+    REASON=
+    begin_scenario "$name"
+    "$function"
+    status=$?
+    if ((status == 1)); then # keep what shows what happened
+        cp "$S/windows.log" "$ARTIFACTS/$name-windows.log" 2>/dev/null
+        cp "$S/wine.out" "$ARTIFACTS/$name-wine.out" 2>/dev/null
+    fi
+    end_scenario
+    case "$status" in
+        0) echo "PASS $name" ;;
+        2) echo "SKIP $name: ${REASON#SKIP: }" ;;
+        *)
+            echo "FAIL $name: $REASON"
+            FAILURES=$((FAILURES + 1))
+            ;;
+    esac
+}
+
+main() {
+    mkdir -p "$ARTIFACTS"
+    build_programs
+    WORK="$(mktemp -d /tmp/vantrel-e2e.XXXXXX)"
+    trap cleanup EXIT
+    start_xvfb "$SCREEN_W" "$SCREEN_H" || exit 1
+    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
+    make_prefix "$WORK/template"
+
+    run_scenario 1-full-run scenario_full_run
+    run_scenario 2-countdown scenario_countdown
+    run_scenario 3a-escape scenario_escape
+    run_scenario 3b-right-click-idle scenario_right_click_idle
+    run_scenario 4-no-association scenario_no_association
+    run_scenario 5-editor-path-with-space scenario_editor_path_with_space
+    run_scenario 6-read-only-settings scenario_read_only_settings
+
+    if ((FAILURES > 0)); then
+        echo "$FAILURES scenario(s) failed"
+        exit 1
+    fi
+    echo "all scenarios passed"
+}
+
+main "$@"
