@@ -22,6 +22,7 @@ build_programs() {
     fi
     EDITOR_EXE="$BUILD_DIR/e2e-programs/TestEditor.exe"
     PROBE_EXE="$BUILD_DIR/e2e-programs/Probe.exe"
+    LEAKCHECK_EXE="$BUILD_DIR/e2e-programs/LeakCheck.exe"
 }
 
 cleanup() {
@@ -129,6 +130,7 @@ expect() {
     fi
 }
 
+fails() { ! "$@"; }
 file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 no_temp_files() { [[ -z "$(temp_files)" ]]; }
 overlay_shown() { find_overlay >/dev/null; }
@@ -297,6 +299,15 @@ scenario_read_only_settings() {
     expect "settings file unchanged (37 35 30)" file_bytes_are "$APP/Vantrel.ini" "37 35 30" || return 1
 }
 
+# The platform's own windows, pictures, launches and files, many times over:
+# nothing may be left behind. The deliberate leak shows that the check sees one.
+scenario_no_leaks() {
+    cp "$LEAKCHECK_EXE" "$S/LeakCheck.exe"
+    expect "LeakCheck finds no leak" wine_in "$S/prefix" wine "$S/LeakCheck.exe" || return 1
+    expect "LeakCheck notices a deliberate leak" \
+        fails wine_in "$S/prefix" wine "$S/LeakCheck.exe" --leak-on-purpose || return 1
+}
+
 # -- Runner -----------------------------------------------------------------------------
 
 FAILURES=0
@@ -337,6 +348,7 @@ main() {
     run_scenario 4-no-association scenario_no_association
     run_scenario 5-editor-path-with-space scenario_editor_path_with_space
     run_scenario 6-read-only-settings scenario_read_only_settings
+    run_scenario 7-no-leaks scenario_no_leaks
 
     if ((FAILURES > 0)); then
         echo "$FAILURES scenario(s) failed"
