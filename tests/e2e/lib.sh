@@ -32,6 +32,7 @@ wait_until() {
         ((SECONDS >= deadline)) && return 1
         sleep 0.1
     done
+    return 0
 }
 
 free_display() {

@@ -185,7 +185,7 @@ scenario_full_run() {
     expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
     expect "settings file created as 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
     select_region
-    screenshot overlay-with-hint-and-rubber-band
+    screenshot "${OVERLAY_SHOT:-overlay-with-hint-and-rubber-band}"
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
     expect "Qel….tmp and Qel….tmp.bmp exist while the editor runs" expect_temp_pair || return 1
@@ -236,6 +236,41 @@ scenario_right_click_idle() {
     expect "no file left" no_temp_files || return 1
     expect "settings normalised to 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
     expect "editor never started" test ! -e "$EDITOR_DIR/editor-log.txt" || return 1
+}
+
+# The hint text takes the mouse: a right press on it must not reach the
+# overlay, where it would end the tool. The pointer jumps onto the text, so
+# the move that would push the text away is the text's own and goes nowhere.
+scenario_press_on_hint_text() {
+    start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    xdotool mousemove --sync 100 100 # the text goes to the opposite quarter
+    sleep 0.3
+    local x=$((SCREEN_W * 3 / 4)) y=$((SCREEN_H * 3 / 4))
+    expect "hint text painted around ($x, $y)" hint_text_at "$x" "$y" || return 1
+    xdotool mousemove --sync "$x" "$y" click 3
+    sleep 1
+    expect "right press on the hint text is not delivered" tool_running || return 1
+    xdotool mousemove --sync 100 100 click 3
+    expect "right press beside it ends the tool" tool_ends_with 0 || return 1
+}
+
+# Pixels around the point differ from the frozen pattern: something is
+# painted there over the image.
+hint_text_at() {
+    local shot="$S/hint.png" differing
+    import -window root -crop 40x16+$(($1 - 20))+$(($2 - 8)) +repage "$shot"
+    convert "$WORK/pattern.png" -crop 40x16+$(($1 - 20))+$(($2 - 8)) +repage "$S/hint-pattern.png"
+    differing="$(compare -metric AE "$shot" "$S/hint-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 20))
+}
+
+# At 144 dots per inch the toolkit's unit is 10 per pixel; the overlay and
+# the crop must still be true pixels.
+scenario_full_run_144_dpi() {
+    wine_in "$S/prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d 144 /f >/dev/null 2>&1
+    OVERLAY_SHOT=overlay-at-144-dpi scenario_full_run
 }
 
 scenario_no_association() {
@@ -345,10 +380,12 @@ main() {
     run_scenario 2-countdown scenario_countdown
     run_scenario 3a-escape scenario_escape
     run_scenario 3b-right-click-idle scenario_right_click_idle
+    run_scenario 3c-press-on-hint-text scenario_press_on_hint_text
     run_scenario 4-no-association scenario_no_association
     run_scenario 5-editor-path-with-space scenario_editor_path_with_space
     run_scenario 6-read-only-settings scenario_read_only_settings
     run_scenario 7-no-leaks scenario_no_leaks
+    run_scenario 8-full-run-at-144-dpi scenario_full_run_144_dpi
 
     if ((FAILURES > 0)); then
         echo "$FAILURES scenario(s) failed"
