@@ -1,7 +1,7 @@
 // Painting a form: its persistent image or background, then the windowless
 // controls over it, in the order the window holds them.
 #include <cmath>
-#include <cwchar>
+#include <string>
 
 #include "platform/win32/Gdi.h"
 #include "platform/win32/WideText.h"
@@ -23,7 +23,7 @@ int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) 
 bool FaceInstalled(HDC dc, const std::wstring& face, BYTE charset) {
     LOGFONTW wanted{};
     wanted.lfCharSet = charset;
-    wcsncpy(wanted.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);  // zero-filled above, so NUL-ended
     bool found = false;
     EnumFontFamiliesExW(dc, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
     return found;
@@ -106,7 +106,7 @@ HFONT Win32Platform::CreateLabelFont(const Font& font) {
     spec.lfQuality = DEFAULT_QUALITY;
     spec.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     const std::wstring face = InstalledFace(Widen(font.Name), spec.lfCharSet);
-    wcsncpy(spec.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    face.copy(spec.lfFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectW(&spec);
 }
 
