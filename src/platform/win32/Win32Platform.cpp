@@ -251,6 +251,12 @@ LRESULT Win32Platform::Dispatch(WindowState& state, UINT message, WPARAM wParam,
         case WM_KEYDOWN:
             state.owner->Form_KeyDown(static_cast<std::int16_t>(wParam), KeyboardModifiers());
             return 0;
+        case WM_SYSKEYDOWN:
+            // F10 and keys held with Alt: the form sees them too, and the
+            // system still gets its say (Alt+F4 closes) if the form is left.
+            state.owner->Form_KeyDown(static_cast<std::int16_t>(wParam), KeyboardModifiers());
+            if (state.hwnd == nullptr) return 0;
+            return DefWindowProcW(state.hwnd, message, wParam, lParam);
         case WM_TIMER:
             DeliverTimer(state, wParam);
             return 0;

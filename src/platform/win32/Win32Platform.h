@@ -123,7 +123,7 @@ class Win32Platform final : public Platform {
     ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
     HWND CreateFormWindow(const WindowState& state);
     void CreateControls(WindowState& state);
-    void ApplyControlDesign(WindowState& state, ControlState& control);
+    void ApplyControlDesign(WindowState& state, int slot);
     void EnsureImageSize(WindowState& state);
     void MoveWindowPixels(WindowState& state, int x, int y, int width, int height, UINT flags);
     bool AnyWindowLoaded() const;

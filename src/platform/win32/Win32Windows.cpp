@@ -55,11 +55,12 @@ void Win32Platform::CreateControls(WindowState& state) {
         control->visible = design.Visible;
         control->caption = design.Caption;
         state.controls.push_back(std::move(control));
-        ApplyControlDesign(state, *state.controls.back());
+        ApplyControlDesign(state, static_cast<int>(state.controls.size()) - 1);
     }
 }
 
-void Win32Platform::ApplyControlDesign(WindowState& state, ControlState& control) {
+void Win32Platform::ApplyControlDesign(WindowState& state, int slot) {
+    ControlState& control = *state.controls[static_cast<std::size_t>(slot)];
     const ControlDesign& design = control.design;
     switch (design.Kind) {
         case ControlKind::Label:
@@ -71,10 +72,7 @@ void Win32Platform::ApplyControlDesign(WindowState& state, ControlState& control
                                  ToColorRef(design.BackColor));
             break;
         case ControlKind::Timer:
-            if (design.Enabled) {
-                const auto slot = static_cast<int>(state.controls.size());  // already added
-                SetTimerEnabled({state.id, slot - 1}, true);
-            }
+            if (design.Enabled) SetTimerEnabled({state.id, slot}, true);
             break;
         case ControlKind::Shape:
             break;
