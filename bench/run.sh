@@ -7,7 +7,8 @@
 #     process (GetProcessMemoryInfo) and as Linux sees the process that hosts
 #     it (VmHWM, which includes Wine's own libraries).
 # The wineserver is kept running between runs (a warm start, as for a user
-# who has used Wine before); the first, cold run is printed on its own.
+# who has used Wine before); the first, cold run is printed on its own and
+# one more run before the measured ones starts Wine's services again.
 set -uo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
@@ -94,6 +95,7 @@ main() {
     cold="$(one_run)" || exit 1
     wine_in "$PREFIX" wineserver -w
     wine_in "$PREFIX" wineserver -p600 # keep the server for the warm runs
+    one_run >/dev/null || exit 1        # brings Wine's own services up again
     : >"$WORK/runs"
     for ((i = 0; i < RUNS; i++)); do
         one_run >>"$WORK/runs" || exit 1
