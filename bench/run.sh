@@ -76,7 +76,7 @@ summary() {
 main() {
     bash "$REPO_ROOT/scripts/build-windows.sh" >/dev/null || exit 1
     WORK="$(mktemp -d /tmp/vantrel-bench.XXXXXX)"
-    trap 'wine_in "$PREFIX" wineserver -k 2>/dev/null; stop_xvfb; rm -rf "$WORK"' EXIT
+    trap 'remove_server_directory "$PREFIX"; stop_xvfb; rm -rf "$WORK"' EXIT
     start_xvfb "$SCREEN_W" "$SCREEN_H" || exit 1
     paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
     PREFIX="$WORK/prefix"

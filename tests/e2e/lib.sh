@@ -7,13 +7,15 @@ REPO_ROOT="$(cd "$E2E_DIR/../.." && pwd)"
 BUILD_DIR="${VANTREL_BUILD_DIR:-$REPO_ROOT/build-win}"
 
 # Runs a Wine command in the given prefix with the environment that makes
-# Japanese titles and texts come out right.
+# Japanese titles and texts come out right. WINE_RUNNER may hold a command
+# that runs it as another user.
+WINE_RUNNER=()
 wine_in() {
     local prefix
     prefix="$(realpath -m "$1")"
     shift
     env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 "${WINE_RUNNER[@]}" "$@"
 }
 
 # Z:\-style Windows path of a Linux path.
@@ -87,6 +89,16 @@ make_prefix() {
     wine_in "$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
         /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic' /f >/dev/null 2>&1
     wine_in "$prefix" wineserver -w
+}
+
+# Debian's Wine keeps its servers' sockets in a /tmp/wine-XXXXXX directory
+# that it names in the prefix; it outlives the servers, so remove it.
+remove_server_directory() {
+    local prefix="$1" name
+    name="$(cat "$prefix/wineserver" 2>/dev/null)" || return 0
+    wine_in "$prefix" wineserver -k 2>/dev/null
+    [[ "$name" =~ ^wine-[A-Za-z0-9]{6}$ ]] && rm -rf "${TMPDIR:-/tmp}/$name"
+    return 0
 }
 
 # Registers a program for .bmp files, or removes every .bmp association.

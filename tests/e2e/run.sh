@@ -28,10 +28,9 @@ build_programs() {
 cleanup() {
     [[ -n "${S:-}" ]] && end_scenario
     stop_xvfb
-    if [[ -n "${WORK:-}" && -d "$WORK" ]]; then
-        chattr -R -i "$WORK" 2>/dev/null || true
-        rm -rf "$WORK"
-    fi
+    [[ -n "${WORK:-}" && -d "$WORK" ]] || return 0
+    remove_server_directory "$WORK/template"
+    rm -rf "$WORK"
 }
 
 # -- One scenario's world -------------------------------------------------------
@@ -58,7 +57,9 @@ end_scenario() {
     wine_in "$S/prefix" wineserver -k 2>/dev/null
     [[ -n "${TOOL_PID:-}" ]] && wait "$TOOL_PID" 2>/dev/null
     TOOL_PID=
-    chattr -R -i "$S" 2>/dev/null || true
+    # Another user's server had a directory of its own.
+    ((${#WINE_RUNNER[@]} > 0)) && remove_server_directory "$S/prefix"
+    WINE_RUNNER=()
     rm -rf "$S/prefix"
     S=
 }
@@ -310,20 +311,31 @@ scenario_editor_path_with_space() {
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
-# Makes the settings file read-only the way Windows does. Root ignores the
-# permission bits Wine maps that to, so as root the file is made immutable too.
+# Makes the settings file read-only the way Windows does; Wine maps that to
+# the permission bits. Root ignores those, so as root the scenario's Wine
+# runs as the unprivileged user "nobody", who owns the scenario's files.
+run_wine_unprivileged() {
+    command -v setpriv >/dev/null || return 1
+    # Debian's Wine notes its server's directory in the prefix; that one is
+    # root's, so the other user's server must make its own.
+    rm -f "$S/prefix/wineserver"
+    chmod o+x "$WORK" && chown -R 65534:65534 "$S" || return 1
+    WINE_RUNNER=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$S")
+}
+
 make_read_only() {
     wine_in "$S/prefix" wine attrib +r "$(winpath "$1")" >/dev/null 2>&1
-    if [[ "$(id -u)" == 0 ]]; then chattr +i "$1" 2>/dev/null || return 1; fi
-    ! (printf 'x' >>"$1") 2>/dev/null
+    # Readable, but opening it for appending (which changes nothing) fails.
+    wine_in "$S/prefix" sh -c 'test -r "$1" && ! (: >>"$1") 2>/dev/null' _ "$1"
 }
 
 scenario_read_only_settings() {
     printf '750' >"$APP/Vantrel.ini"
-    if ! make_read_only "$APP/Vantrel.ini"; then
-        REASON="SKIP: cannot make a file unwritable for this user here (chattr +i refused)"
+    if [[ "$(id -u)" == 0 ]] && ! run_wine_unprivileged; then
+        REASON="SKIP: as root, no way to run Wine as an unprivileged user (setpriv)"
         return 2
     fi
+    expect "settings file made read-only" make_read_only "$APP/Vantrel.ini" || return 1
     start_tool
     expect "unhandled-failure message box appears" wait_until "$TOOL_TIMEOUT" find_message_box || return 1
     expect "box names failure 75" message_box_says '75' || return 1
