@@ -94,20 +94,20 @@ void PaintPicture(HDC dc, const ControlState& picture) {
 }  // namespace
 
 HFONT Win32Platform::CreateLabelFont(const Font& font) {
-    LOGFONTW spec{};
-    spec.lfHeight = -static_cast<LONG>(std::lround(font.Size * dpiY_ / 72.0));
-    spec.lfWeight = font.Weight;
-    spec.lfItalic = font.Italic ? TRUE : FALSE;
-    spec.lfUnderline = font.Underline ? TRUE : FALSE;
-    spec.lfStrikeOut = font.Strikethrough ? TRUE : FALSE;
-    spec.lfCharSet = static_cast<BYTE>(font.Charset);
-    spec.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    spec.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    spec.lfQuality = DEFAULT_QUALITY;
-    spec.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    const std::wstring face = InstalledFace(Widen(font.Name), spec.lfCharSet);
-    face.copy(spec.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&spec);
+    LOGFONTW wanted{};
+    wanted.lfHeight = -static_cast<LONG>(std::lround(font.Size * dpiY_ / 72.0));
+    wanted.lfWeight = font.Weight;
+    wanted.lfItalic = font.Italic ? TRUE : FALSE;
+    wanted.lfUnderline = font.Underline ? TRUE : FALSE;
+    wanted.lfStrikeOut = font.Strikethrough ? TRUE : FALSE;
+    wanted.lfCharSet = static_cast<BYTE>(font.Charset);
+    wanted.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    wanted.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    wanted.lfQuality = DEFAULT_QUALITY;
+    wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    const std::wstring face = InstalledFace(Widen(font.Name), wanted.lfCharSet);
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&wanted);
 }
 
 void Win32Platform::AutoSizeLabel(const WindowState& state, ControlState& label) {
