@@ -8,17 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "platform/win32/WideText.h"
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int count =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), count, nullptr, nullptr);
-    return text;
-}
+namespace {
 
 BOOL CALLBACK CollectStatic(HWND child, LPARAM collected) {
     wchar_t className[64] = {};
@@ -29,7 +21,7 @@ BOOL CALLBACK CollectStatic(HWND child, LPARAM collected) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(child, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
-    *reinterpret_cast<std::string*>(collected) += Utf8(text) + "\n";
+    *reinterpret_cast<std::string*>(collected) += vantrel::win32::Narrow(text) + "\n";
     return TRUE;
 }
 

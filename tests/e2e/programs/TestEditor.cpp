@@ -10,17 +10,9 @@
 
 #include <string>
 
-namespace {
+#include "platform/win32/WideText.h"
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int count =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(count), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), count, nullptr, nullptr);
-    return text;
-}
+namespace {
 
 std::wstring OwnDirectory() {
     wchar_t path[MAX_PATH * 4] = {};
@@ -62,12 +54,12 @@ std::string CapturerUsage() {
 }
 
 std::string DescribeArguments() {
-    std::string text = "cmdline=" + Utf8(GetCommandLineW()) + "\n";
+    std::string text = "cmdline=" + vantrel::win32::Narrow(GetCommandLineW()) + "\n";
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     text += "argc=" + std::to_string(count) + "\n";
     for (int i = 0; i < count; ++i)
-        text += "arg" + std::to_string(i) + "=" + Utf8(arguments[i]) + "\n";
+        text += "arg" + std::to_string(i) + "=" + vantrel::win32::Narrow(arguments[i]) + "\n";
     if (count >= 2) {
         const bool copied = CopyFileW(arguments[1], (OwnDirectory() + L"copy.bmp").c_str(), FALSE);
         text += std::string("copied=") + (copied ? "1" : "0") + "\n";
