@@ -57,8 +57,10 @@ void frmMain::FreezeDesktop() {
         platform_.SetWindowTop(Window, 0);
         platform_.SetWindowLeft(Window, 0);
 
-        platform_.BitBlt(platform_.hDC(Window), 0, 0, RoundToInt32(platform_.ScaleWidth(Window)),
-                         RoundToInt32(platform_.ScaleHeight(Window)), desktopDC.get(), bounds.left,
+        const Handle image = platform_.hDC(Window);
+        const std::int32_t innerWidth = RoundToInt32(platform_.ScaleWidth(Window));
+        const std::int32_t innerHeight = RoundToInt32(platform_.ScaleHeight(Window));
+        platform_.BitBlt(image, 0, 0, innerWidth, innerHeight, desktopDC.get(), bounds.left,
                          bounds.top, SRCCOPY);
     }  // the desktop's device context goes back as soon as the copy is done
 

@@ -74,9 +74,10 @@ void frmMain::SaveAndEdit() {
 
     platform_.SetControlWidth(PIC(), static_cast<float>(CheckedSub(RectX[1], RectX[0])));
     platform_.SetControlHeight(PIC(), static_cast<float>(CheckedSub(RectY[1], RectY[0])));
-    platform_.BitBlt(platform_.hDC(PIC()), 0, 0, CheckedSub(RectX[1], RectX[0]),
-                     CheckedSub(RectY[1], RectY[0]), platform_.hDC(Window), RectX[0], RectY[0],
-                     SRCCOPY);
+    const Handle crop = platform_.hDC(PIC());
+    const Handle frozen = platform_.hDC(Window);
+    platform_.BitBlt(crop, 0, 0, CheckedSub(RectX[1], RectX[0]), CheckedSub(RectY[1], RectY[0]),
+                     frozen, RectX[0], RectY[0], SRCCOPY);
 
     std::string ResultBuffer = PathBuffer();
     const std::uint32_t unique = platform_.GetTempFileNameA(
