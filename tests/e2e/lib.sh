@@ -75,7 +75,7 @@ stop_xvfb() {
 # Paints a random-noise picture of the screen's size on the X root window.
 paint_pattern() {
     local file="$1" width="$2" height="$3"
-    convert -size "${width}x${height}" -seed 42 xc: +noise Random -type TrueColor -depth 8 "$file"
+    convert -size "${width}x${height}" xc: +noise Random -type TrueColor -depth 8 "$file"
     display -window root "$file" >/dev/null 2>&1 || true # exits non-zero, the root is painted
 }
 

@@ -351,7 +351,6 @@ WindowId SimPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner
     windows_.push_back(std::move(window));
     ResizeImage(windows_.back());
     const auto id = static_cast<WindowId>(windows_.size());
-    LoadedWindowNames.push_back(design.Name);
     Record("LoadWindow " + design.Name);
     owner.Window = id;
     owner.Form_Load();

@@ -104,7 +104,6 @@ class SimPlatform : public Platform {
     std::vector<SimProcess> Processes;
     std::vector<MessageBoxCall> MessageBoxes;
     std::vector<Failure> ReportedFailures;
-    std::vector<std::string> LoadedWindowNames;  // every load, in order
 
     const std::filesystem::path& Root() const { return root_; }
     std::filesystem::path HostPath(const std::string& windowsPath) const;

@@ -125,6 +125,7 @@ class Win32Platform final : public Platform {
     void CreateControls(WindowState& state);
     void ApplyControlDesign(WindowState& state, int slot);
     void EnsureImageSize(WindowState& state);
+    void ResizeControl(ControlId control, float width, float height);
     void MoveWindowPixels(WindowState& state, int x, int y, int width, int height, UINT flags);
     bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;

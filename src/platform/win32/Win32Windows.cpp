@@ -219,10 +219,12 @@ void Win32Platform::SetControlTop(ControlId control, float pixels) {
     InvalidateControl(Loaded(control.Window), found);
 }
 
-void Win32Platform::SetControlWidth(ControlId control, float pixels) {
+// A resized picture box keeps a persistent image of its new size.
+void Win32Platform::ResizeControl(ControlId control, float width, float height) {
     ControlState& found = Control(control);
     InvalidateControl(Loaded(control.Window), found);
-    found.width = pixels;
+    found.width = width;
+    found.height = height;
     if (found.design.Kind == ControlKind::PictureBox) {
         found.image.Resize(Pixels(found.width), Pixels(found.height),
                            ToColorRef(found.design.BackColor));
@@ -230,15 +232,12 @@ void Win32Platform::SetControlWidth(ControlId control, float pixels) {
     InvalidateControl(Loaded(control.Window), found);
 }
 
+void Win32Platform::SetControlWidth(ControlId control, float pixels) {
+    ResizeControl(control, pixels, Control(control).height);
+}
+
 void Win32Platform::SetControlHeight(ControlId control, float pixels) {
-    ControlState& found = Control(control);
-    InvalidateControl(Loaded(control.Window), found);
-    found.height = pixels;
-    if (found.design.Kind == ControlKind::PictureBox) {
-        found.image.Resize(Pixels(found.width), Pixels(found.height),
-                           ToColorRef(found.design.BackColor));
-    }
-    InvalidateControl(Loaded(control.Window), found);
+    ResizeControl(control, Control(control).width, pixels);
 }
 
 void Win32Platform::SetControlVisible(ControlId control, bool visible) {
