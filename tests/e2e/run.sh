@@ -179,11 +179,31 @@ screenshot_window() {
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$ARTIFACTS/$1.png"
 }
 
+# The overlay is mapped a moment before it takes input, and on a busy machine
+# it may paint late; a click sent too early would go to the root window. A
+# move to the upper left sends the hint text to the lower right quarter, so
+# seeing it there proves that the overlay has the mouse. The pointer steps
+# twice on every try, with a pause: Wine merges quick moves and drops one
+# that ends where the pointer already was.
+wait_for_overlay() {
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    expect "overlay follows the mouse: hint text in the lower right quarter" \
+        wait_until 10 push_hint_text_to_lower_right || return 1
+}
+
+push_hint_text_to_lower_right() {
+    xdotool mousemove --sync 120 120
+    sleep 0.2
+    xdotool mousemove --sync 100 100
+    sleep 0.2
+    hint_text_at $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4))
+}
+
 # -- Scenarios --------------------------------------------------------------------------
 
 scenario_full_run() {
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    wait_for_overlay || return 1
     expect "settings file created as 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
     select_region
     screenshot "${OVERLAY_SHOT:-overlay-with-hint-and-rubber-band}"
@@ -206,7 +226,7 @@ scenario_countdown() {
     expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
     sleep 0.3 # let its first tick paint
     screenshot_window countdown-window "$(windows_named '残り時間' | head -n 1)"
-    expect "overlay appears" wait_until 10 overlay_shown || return 1
+    wait_for_overlay || return 1
     sleep 0.3
     expect "countdown closed before the overlay appeared" countdown_closed_before_overlay || return 1
     expect "settings rewritten as 31 35 30 30 0D 0A" \
@@ -218,7 +238,7 @@ scenario_countdown() {
 scenario_escape() {
     printf ' -20' >"$APP/Vantrel.ini"
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    wait_for_overlay || return 1
     xdotool mousemove --sync 300 300
     xdotool key Escape
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
@@ -231,7 +251,7 @@ scenario_escape() {
 scenario_right_click_idle() {
     printf '0' >"$APP/Vantrel.ini"
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    wait_for_overlay || return 1
     xdotool mousemove --sync 300 300 click 3
     expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
     expect "no file left" no_temp_files || return 1
@@ -244,11 +264,8 @@ scenario_right_click_idle() {
 # the move that would push the text away is the text's own and goes nowhere.
 scenario_press_on_hint_text() {
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
-    xdotool mousemove --sync 100 100 # the text goes to the opposite quarter
-    sleep 0.3
+    wait_for_overlay || return 1
     local x=$((SCREEN_W * 3 / 4)) y=$((SCREEN_H * 3 / 4))
-    expect "hint text painted around ($x, $y)" hint_text_at "$x" "$y" || return 1
     xdotool mousemove --sync "$x" "$y" click 3
     sleep 1
     expect "right press on the hint text is not delivered" tool_running || return 1
@@ -277,7 +294,7 @@ scenario_full_run_144_dpi() {
 scenario_no_association() {
     dissociate_bmp "$S/prefix"
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    wait_for_overlay || return 1
     select_region
     xdotool click 1
     expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
@@ -297,7 +314,7 @@ scenario_editor_path_with_space() {
     associate_bmp "$S/prefix" "$tools/my editor/ed.exe"
     EDITOR_DIR="$tools/my editor"
     start_tool
-    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    wait_for_overlay || return 1
     select_region
     xdotool click 1
     expect "the real editor starts" wait_until 20 editor_started || return 1
