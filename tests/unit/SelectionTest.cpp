@@ -9,21 +9,26 @@ namespace {
 
 using test::Overlay;
 
+// The rubber band's left, top, width and height.
+std::array<float, 4> RubberBand(const Overlay& o) {
+    const sim::SimControl& band = o.REG();
+    return {band.Left, band.Top, band.Width, band.Height};
+}
+
 // Everything the selection may change, to show that an input changed nothing.
 struct Snapshot {
     std::int16_t state;
     std::int32_t anchorX, anchorY, cursorX, cursorY;
     std::array<std::int32_t, 2> rectX, rectY;
-    float regLeft, regTop, regWidth, regHeight;
+    std::array<float, 4> rubberBand;
     bool regVisible, loaded;
     bool operator==(const Snapshot&) const = default;
 };
 
 Snapshot Take(const Overlay& o) {
     const frmMain& m = o.main;
-    return {m.SelectState,  m.AnchorX,       m.AnchorY,    m.CursorX,   m.CursorY,
-            m.RectX,        m.RectY,         o.REG().Left, o.REG().Top, o.REG().Width,
-            o.REG().Height, o.REG().Visible, o.Loaded()};
+    return {m.SelectState, m.AnchorX, m.AnchorY,     m.CursorX,       m.CursorY,
+            m.RectX,       m.RectY,   RubberBand(o), o.REG().Visible, o.Loaded()};
 }
 
 TEST(Selection, FirstPressAnchorsAndShowsAnEmptyRubberBand) {
@@ -37,10 +42,7 @@ TEST(Selection, FirstPressAnchorsAndShowsAnEmptyRubberBand) {
     EXPECT_EQ(o.main.CursorY, 50);
     EXPECT_EQ(o.main.RectX, (std::array<std::int32_t, 2>{100, 100}));
     EXPECT_EQ(o.main.RectY, (std::array<std::int32_t, 2>{50, 50}));
-    EXPECT_EQ(o.REG().Left, 99);
-    EXPECT_EQ(o.REG().Top, 49);
-    EXPECT_EQ(o.REG().Width, 0);
-    EXPECT_EQ(o.REG().Height, 0);
+    EXPECT_EQ(RubberBand(o), (std::array<float, 4>{99, 49, 0, 0}));
     EXPECT_TRUE(o.REG().Visible);
     // Placed while still hidden, then shown.
     EXPECT_LT(o.sim.TraceIndex("SetHeight REG"), o.sim.TraceIndex("Show REG"));
@@ -53,10 +55,7 @@ TEST(Selection, TheRubberBandFollowsEveryMoveNormalised) {
     o.Move(120, 260);
     EXPECT_EQ(o.main.RectX, (std::array<std::int32_t, 2>{120, 300}));
     EXPECT_EQ(o.main.RectY, (std::array<std::int32_t, 2>{200, 260}));
-    EXPECT_EQ(o.REG().Left, 119);
-    EXPECT_EQ(o.REG().Top, 199);
-    EXPECT_EQ(o.REG().Width, 180);
-    EXPECT_EQ(o.REG().Height, 60);
+    EXPECT_EQ(RubberBand(o), (std::array<float, 4>{119, 199, 180, 60}));
 
     // Holding a button, releasing it, moving on: still the same selection.
     o.Move(400, 100, 1);
@@ -77,7 +76,7 @@ TEST(Selection, CoordinatesRoundHalfToEvenAndAreNotClamped) {
     o.Move(-40, 5000);
     EXPECT_EQ(o.main.RectX, (std::array<std::int32_t, 2>{-40, 2}));
     EXPECT_EQ(o.main.RectY, (std::array<std::int32_t, 2>{4, 5000}));
-    EXPECT_EQ(o.REG().Left, -41);
+    EXPECT_EQ(RubberBand(o), (std::array<float, 4>{-41, 3, 42, 4996}));
 }
 
 TEST(Selection, TheSecondPressHandsOverTheLastMovesRectangle) {
