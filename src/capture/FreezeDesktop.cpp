@@ -61,11 +61,11 @@ void frmMain::FreezeDesktop() {
         const std::int32_t innerWidth = RoundToInt32(platform_.ScaleWidth(Window));
         const std::int32_t innerHeight = RoundToInt32(platform_.ScaleHeight(Window));
         platform_.BitBlt(image, 0, 0, innerWidth, innerHeight, desktopDC.get(), bounds.left,
-                         bounds.top, SRCCOPY);
+                         bounds.top, api::SourceCopy);
     }  // the desktop's device context goes back as soon as the copy is done
 
-    platform_.SetWindowPos(platform_.hWnd(Window), HWND_TOPMOST, 0, 0, 0, 0,
-                           SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    platform_.SetWindowPos(platform_.hWnd(Window), api::TopmostWindow, 0, 0, 0, 0,
+                           api::PosNoSize | api::PosNoMove | api::PosShowWindow);
 }
 
 }  // namespace vantrel

@@ -26,8 +26,8 @@ ControlDesign PictureBuffer() {
     pic.Height = 129;
     pic.Visible = false;
     pic.PersistentDrawing = true;
-    pic.BackColor = Color::System(COLOR_WINDOW);
-    pic.ForeColor = Color::System(COLOR_WINDOWTEXT);
+    pic.BackColor = Color::System(api::ColorWindow);
+    pic.ForeColor = Color::System(api::ColorWindowText);
     return pic;
 }
 
@@ -40,7 +40,7 @@ ControlDesign RubberBand() {
     reg.Width = 105;
     reg.Height = 65;
     reg.Visible = false;
-    reg.ForeColor = Color::System(COLOR_WINDOWTEXT);  // the 1-pixel solid outline
+    reg.ForeColor = Color::System(api::ColorWindowText);  // the 1-pixel solid outline
     reg.TransparentBack = true;
     return reg;
 }
@@ -73,7 +73,7 @@ WindowDesign frmMain::Design() {
     design.ShowInTaskbar = false;
     design.PersistentDrawing = true;
     design.HasIcon = true;
-    design.BackColor = Color::System(COLOR_WINDOW);
+    design.BackColor = Color::System(api::ColorWindow);
     design.ClientWidth = 312;
     design.ClientHeight = 213;
     design.Controls = {PictureBuffer(), RubberBand(), HintLabel(0, 0, 96, Color::Rgb(0, 0, 0)),

@@ -22,7 +22,7 @@ ControlDesign SecondsLabel() {
     dsp.Caption = "０秒";
     dsp.CenterText = true;
     dsp.TransparentBack = true;
-    dsp.ForeColor = Color::System(COLOR_WINDOWTEXT);
+    dsp.ForeColor = Color::System(api::ColorWindowText);
     return dsp;
 }
 
@@ -45,7 +45,7 @@ WindowDesign frmTimer::Design() {
     design.Border = BorderStyle::FixedToolWindow;
     design.ControlBox = false;
     design.ShowInTaskbar = false;
-    design.BackColor = Color::System(COLOR_BTNFACE);
+    design.BackColor = Color::System(api::ColorButtonFace);
     design.ClientWidth = 68;
     design.ClientHeight = 34;
     design.Controls = {SecondsLabel(), TickTimer()};

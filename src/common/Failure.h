@@ -10,6 +10,8 @@ namespace vantrel {
 enum class FailureNumber : std::int32_t {
     InvalidProcedureCall = 5,
     Overflow = 6,
+    OutOfMemory = 7,
+    InternalError = 51,
     BadFileName = 52,
     FileNotFound = 53,
     InputPastEndOfFile = 62,

@@ -2,9 +2,9 @@
 
 namespace vantrel {
 
-std::string AddBackslash(std::string_view directory) {
+std::string AddSeparator(std::string_view directory, char separator) {
     std::string path(directory);
-    if (path.empty() || path.back() != '\\') path += '\\';
+    if (path.empty() || path.back() != separator) path += separator;
     return path;
 }
 

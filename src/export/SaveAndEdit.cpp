@@ -13,15 +13,11 @@ constexpr const char* kTitle = "Vantrel";
 
 // Room for any path the system may write, with its ending NUL.
 std::string PathBuffer() {
-    return std::string(MAX_PATH, '\0');
-}
-
-std::string Quoted(const std::string& text) {
-    return '"' + text + '"';
+    return std::string(api::MaxPath, '\0');
 }
 
 void ShowCannotEdit(Platform& platform) {
-    platform.MsgBox(kCannotEdit, vbInformation, kTitle);
+    platform.MsgBox(kCannotEdit, api::InformationBox, kTitle);
 }
 
 // A bitmap that cannot be written is not handed to any editor.
@@ -49,39 +45,40 @@ void RemoveTemporaryFiles(Platform& platform, const std::string& uniqueName,
 }
 
 // Starts the editor on the bitmap and waits until its process has ended.
-// The program path is quoted and named to the launcher on its own, so no
-// other program whose name is a prefix of it can be started instead.
-void EditAndWait(Platform& platform, const std::string& ResultBuffer,
-                 const std::string& BitmapPath) {
-    const std::string EditorPath = TrimAtNull(ResultBuffer);
-    const std::string commandLine = Quoted(EditorPath) + " " + Quoted(BitmapPath);
+// The launcher is given the program and the file apart, so no other program
+// whose name is a prefix of an unquoted path can be started instead.
+void EditAndWait(Platform& platform, const std::string& resultBuffer,
+                 const std::string& bitmapPath) {
+    const std::string editorPath = TrimAtNull(resultBuffer);
     const std::int32_t processId =
-        RoundToInt32(platform.Launch(EditorPath, commandLine, vbNormalFocus));
+        RoundToInt32(platform.Launch(editorPath, bitmapPath, api::NormalFocus));
     const Handle process =
-        platform.OpenProcess(SYNCHRONIZE, true, static_cast<std::uint32_t>(processId));
-    platform.WaitForSingleObject(process, INFINITE);
+        platform.OpenProcess(api::SynchronizeAccess, true, static_cast<std::uint32_t>(processId));
+    platform.WaitForSingleObject(process, api::WaitForever);
     platform.CloseHandle(process);
 }
 
 }  // namespace
 
-// Saves the selected part of the frozen picture beside an empty unique file in
-// the program directory, opens it in the program associated with bitmaps,
-// waits for that program to end, deletes both files and closes the overlay.
+// Saves the selected part of the frozen picture beside an empty unique file,
+// opens it in the program associated with bitmaps, waits for that program to
+// end, deletes both files and closes the overlay.
 void frmMain::SaveAndEdit() {
     // An empty selection makes no file; the user can simply select again.
     if (RectX[1] == RectX[0] || RectY[1] == RectY[0]) return;
 
-    platform_.SetControlWidth(PIC(), static_cast<float>(CheckedSub(RectX[1], RectX[0])));
-    platform_.SetControlHeight(PIC(), static_cast<float>(CheckedSub(RectY[1], RectY[0])));
+    const std::int32_t width = CheckedSub(RectX[1], RectX[0]);
+    const std::int32_t height = CheckedSub(RectY[1], RectY[0]);
+    platform_.SetControlWidth(PIC(), static_cast<float>(width));
+    platform_.SetControlHeight(PIC(), static_cast<float>(height));
     const Handle crop = platform_.hDC(PIC());
     const Handle frozen = platform_.hDC(Window);
-    platform_.BitBlt(crop, 0, 0, CheckedSub(RectX[1], RectX[0]), CheckedSub(RectY[1], RectY[0]),
-                     frozen, RectX[0], RectY[0], SRCCOPY);
+    platform_.BitBlt(crop, 0, 0, width, height, frozen, RectX[0], RectY[0], api::SourceCopy);
 
-    std::string ResultBuffer = PathBuffer();
-    const std::uint32_t unique = platform_.GetTempFileNameA(
-        AddBackslash(platform_.ProgramDirectory()), "Qel", 0, ResultBuffer);
+    std::string resultBuffer = PathBuffer();
+    const std::string folder =
+        AddSeparator(platform_.TemporaryDirectory(), platform_.PathSeparator());
+    const std::uint32_t unique = platform_.GetTempFileNameA(folder, "Qel", 0, resultBuffer);
     if (unique == 0) {
         // Nothing was made, so there is nothing to delete.
         platform_.Hide(Window);
@@ -89,16 +86,16 @@ void frmMain::SaveAndEdit() {
         platform_.Unload(Window);
         return;
     }
-    const std::string UniqueName = TrimAtNull(ResultBuffer);
-    const std::string BitmapPath = UniqueName + ".bmp";
+    const std::string uniqueName = TrimAtNull(resultBuffer);
+    const std::string bitmapPath = uniqueName + ".bmp";
 
-    const bool saved = TrySavePicture(platform_, PIC(), BitmapPath);
-    ResultBuffer = PathBuffer();
+    const bool saved = TrySavePicture(platform_, PIC(), bitmapPath);
+    resultBuffer = PathBuffer();
     platform_.Hide(Window);
     if (saved) {
-        platform_.FindExecutableA(BitmapPath, "", ResultBuffer);
+        platform_.FindExecutableA(bitmapPath, "", resultBuffer);
         try {
-            EditAndWait(platform_, ResultBuffer, BitmapPath);
+            EditAndWait(platform_, resultBuffer, bitmapPath);
         } catch (const Failure&) {
             ShowCannotEdit(platform_);
         }
@@ -106,7 +103,7 @@ void frmMain::SaveAndEdit() {
         ShowCannotEdit(platform_);
     }
 
-    RemoveTemporaryFiles(platform_, UniqueName, BitmapPath);
+    RemoveTemporaryFiles(platform_, uniqueName, bitmapPath);
     platform_.Unload(Window);
 }
 

@@ -4,26 +4,29 @@
 
 #include "platform/Platform.h"
 
-// Windows' own values, for the core and the simulated platform. The Win32
-// backend takes them from the system headers instead, where they are macros.
-namespace vantrel {
+// The values the program passes to the system calls of the contract. Their
+// names are the program's own: windows.h defines Windows' names as macros, and
+// this header must mean the same whatever is included before it.
+namespace vantrel::api {
 
-constexpr int COLOR_WINDOW = 5;
-constexpr int COLOR_WINDOWTEXT = 8;
-constexpr int COLOR_BTNFACE = 15;
+// System colour indexes.
+constexpr int ColorWindow = 5;
+constexpr int ColorWindowText = 8;
+constexpr int ColorButtonFace = 15;
 
-// Values of the Windows API the program passes.
-constexpr Handle HWND_TOPMOST = -1;
-constexpr std::uint32_t SWP_NOSIZE = 0x0001;
-constexpr std::uint32_t SWP_NOMOVE = 0x0002;
-constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
-constexpr std::uint32_t SRCCOPY = 0x00CC0020;
-constexpr std::uint32_t SYNCHRONIZE = 0x00100000;
-constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
-constexpr int MAX_PATH = 260;
+constexpr Handle TopmostWindow = -1;
+constexpr std::uint32_t PosNoSize = 0x0001;
+constexpr std::uint32_t PosNoMove = 0x0002;
+constexpr std::uint32_t PosShowWindow = 0x0040;
+constexpr std::uint32_t SourceCopy = 0x00CC0020;
+constexpr std::uint32_t SynchronizeAccess = 0x00100000;
+constexpr std::uint32_t WaitForever = 0xFFFFFFFF;
+constexpr int MaxPath = 260;
+// The unique-file call takes a folder of at most this many characters.
+constexpr int MaxTempFolder = MaxPath - 14;
 
-// Message box style and launch window style.
-constexpr int vbInformation = 64;
-constexpr int vbNormalFocus = 1;
+// Message box style (information icon, one OK button) and launch window style.
+constexpr int InformationBox = 64;
+constexpr int NormalFocus = 1;
 
-}  // namespace vantrel
+}  // namespace vantrel::api

@@ -191,31 +191,51 @@ class Platform {
     virtual void DoEvents() = 0;
 
     // -- Files -------------------------------------------------------------
-    // The executable's directory; a trailing backslash only at a drive's root.
-    virtual std::string ProgramDirectory() = 0;
-    // Whole-file access; the text-file and picture formats are portable code.
-    virtual std::string ReadFileBytes(const std::string& path) = 0;
+    // Where the settings file lives, and where the temporary pair is made.
+    // On Windows both are the executable's directory (a trailing separator
+    // only at a drive's root); other systems keep them where their users
+    // expect them. The settings folder exists when this returns, if it can.
+    virtual std::string SettingsDirectory() = 0;
+    virtual std::string TemporaryDirectory() = 0;
+    // The character that separates a folder from a name in a path.
+    virtual char PathSeparator() const = 0;
+    // At most the first maxBytes bytes of a file, so no file can exhaust memory.
+    virtual std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) = 0;
+    // Creates the file, or rewrites an existing one in place, keeping its
+    // attributes (hidden, system) and whatever else the system keeps with it.
     virtual void WriteFileBytes(const std::string& path, const std::string& bytes) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     // Saves a picture box's persistent image as a Windows bitmap file.
     void SavePicture(ControlId picture, const std::string& path);
 
     // -- Process launcher --------------------------------------------------
-    // Starts exactly `program` (never a search over prefixes of the command
-    // line) with `commandLine` as its command line; returns the process id.
-    virtual double Launch(const std::string& program, const std::string& commandLine,
+    // Starts exactly `program`, as the association call named it, on the one
+    // file `document`, in the system's native way: on Windows a command line
+    // of both paths in quotes (never a search over prefixes of an unquoted
+    // path), elsewhere an argument list with no shell. Returns the process id.
+    // An empty program, or one that cannot be started, fails.
+    virtual double Launch(const std::string& program, const std::string& document,
                           int windowStyle) = 0;
 
     // -- Message box -------------------------------------------------------
     virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
 
     // -- Windows API: kernel32, user32, gdi32, shell32 ---------------------
-    // Texts are UTF-8 here; the backend hands them over in the ANSI code page
-    // and converts result buffers back, keeping their length.
+    // Named after the Windows functions whose contract they keep. Texts are
+    // UTF-8 here, and each backend passes them to its system in that system's
+    // own form (UTF-16 on Windows), so no path ever turns into another one.
+    // A result buffer comes back at least as long as it went in, NUL-padded.
+    //
+    // SetWindowPos with PosShowWindow makes the window visible, topmost, the
+    // foreground window and the one that gets the keyboard; a system whose
+    // input needs grabs takes them here, and fails when it cannot.
+    // GetTempFileNameA makes no file and returns 0 for a folder longer than
+    // the system's call takes (api::MaxTempFolder characters on Windows). ReleaseDC never fails:
+    // releasing cannot be left undone.
     virtual std::uint32_t GetTickCount() = 0;
     virtual Handle GetDesktopWindow() = 0;
     virtual Handle GetDC(Handle window) = 0;
-    virtual int ReleaseDC(Handle window, Handle dc) = 0;
+    virtual int ReleaseDC(Handle window, Handle dc) noexcept = 0;
     virtual bool GetWindowRect(Handle window, RECT32& rect) = 0;
     virtual bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
                         int sourceX, int sourceY, std::uint32_t rop) = 0;

@@ -21,7 +21,7 @@ std::string NumberLine(std::int32_t value) {
 }
 
 TextFile TextFile::OpenForInput(Platform& platform, const std::string& path) {
-    return TextFile(platform, path, false, platform.ReadFileBytes(path));
+    return TextFile(platform, path, false, platform.ReadFileBytes(path, kInputLimit));
 }
 
 TextFile TextFile::OpenForOutput(Platform& platform, const std::string& path) {

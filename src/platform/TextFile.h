@@ -21,6 +21,10 @@ std::string NumberLine(std::int32_t value);
 // halfway. Opening for writing creates or empties the file at once.
 class TextFile {
   public:
+    // Only this much of a file is read: far more than any first field needs,
+    // and small enough that a huge or endless file cannot exhaust memory.
+    static constexpr std::size_t kInputLimit = 64 * 1024;
+
     static TextFile OpenForInput(Platform& platform, const std::string& path);
     static TextFile OpenForOutput(Platform& platform, const std::string& path);
 

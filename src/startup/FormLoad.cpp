@@ -6,7 +6,7 @@
 namespace vantrel {
 
 std::string frmMain::SettingsPath() {
-    return AddBackslash(platform_.ProgramDirectory()) + "Vantrel.ini";
+    return AddSeparator(platform_.SettingsDirectory(), platform_.PathSeparator()) + "Vantrel.ini";
 }
 
 void frmMain::ReadSettings() {

@@ -39,7 +39,7 @@ TEST(Export, TheCropOpensInTheEditorAndBothFilesGoWhenItEnds) {
     std::fill(c.sim.Screen.Pixels.begin(), c.sim.Screen.Pixels.end(), 0x123456u);
     c.sim.WhileEditorRuns = [&](const sim::SimProcess& editor) {
         EXPECT_EQ(editor.Program, kEditor);
-        EXPECT_EQ(editor.Arguments(), (std::vector<std::string>{kEditor, kBitmap}));
+        EXPECT_EQ(editor.Document, kBitmap);
         EXPECT_EQ(editor.WindowStyle, 1);
         ASSERT_TRUE(c.sim.FileExists(kUnique));
         EXPECT_EQ(c.sim.FileBytes(kUnique), "");
@@ -155,19 +155,39 @@ TEST(Export, AFileThatCannotBeDeletedDoesNotStopTheOtherOrTheEnd) {
     }
 }
 
-TEST(Export, PathsUpToTheSystemLimitFitTheirBuffers) {
-    // 258 characters with the file name: past 255, within MAX_PATH.
-    const std::string directory = "C:\\" + std::string(246, 'd');
+// The unique-file call takes a folder of at most MAX_PATH - 14 characters,
+// its ending separator included; the editor's path may fill the buffer.
+TEST(Export, AFolderUpToTheSystemLimitWorksAndOneCharacterMoreMakesNoFile) {
     const std::string editor = "C:\\" + std::string(250, 'e') + ".exe";
-    Capture c(directory);
-    c.sim.BitmapAssociation = editor;
-    c.sim.Programs = {editor};
-    c.Select(10, 20, 110, 70);
-    ASSERT_EQ(c.sim.Processes.size(), 1u);
-    EXPECT_EQ(c.sim.Processes[0].Program, editor);
-    EXPECT_EQ(c.sim.Processes[0].Arguments().at(1), directory + "\\Qel1.tmp.bmp");
-    EXPECT_TRUE(c.sim.MessageBoxes.empty());
-    EXPECT_TRUE(c.Ended());
+    const struct {
+        std::string directory;
+        bool fits;
+    } cases[] = {
+        {"C:\\" + std::string(242, 'd'), true},
+        {"C:\\" + std::string(243, 'd'), false},
+        {"C:\\" + std::string(240, 'd') + "\xC5\x81\xE4\xB8\xAD", true},  // counted in characters
+        {"C:\\" + std::string(241, 'd') + "\xC5\x81\xE4\xB8\xAD", false},
+    };
+    for (const auto& k : cases) {
+        Capture c(k.directory);
+        c.sim.BitmapAssociation = editor;
+        c.sim.Programs = {editor};
+        c.Select(10, 20, 110, 70);
+        EXPECT_TRUE(c.Ended()) << k.directory.size();
+        if (k.fits) {
+            ASSERT_EQ(c.sim.Processes.size(), 1u) << k.directory.size();
+            EXPECT_EQ(c.sim.Processes[0].Program, editor);
+            EXPECT_EQ(c.sim.Processes[0].Document, k.directory + "\\Qel1.tmp.bmp");
+            EXPECT_TRUE(c.sim.MessageBoxes.empty());
+        } else {
+            EXPECT_TRUE(c.sim.Processes.empty()) << k.directory.size();
+            ASSERT_EQ(c.sim.MessageBoxes.size(), 1u) << k.directory.size();
+            EXPECT_EQ(c.sim.MessageBoxes[0].Prompt, kCannotEdit);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(c.sim.HostPath(k.directory))) {
+            EXPECT_EQ(entry.path().filename(), "Vantrel.ini") << k.directory.size();
+        }
+    }
 }
 
 TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
@@ -178,7 +198,6 @@ TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
     } cases[] = {
         {"read-only program directory", "C:\\Tools",
          [](Capture& c) { c.sim.SetReadOnly("C:\\Tools"); }},
-        {"program directory path too long", "C:\\" + std::string(250, 'd'), [](Capture&) {}},
         {"bitmap cannot be written", "C:\\Tools",
          [](Capture& c) {
              c.sim.RefuseWrite = [](const std::string& path) { return path.ends_with(".bmp"); };
@@ -186,7 +205,7 @@ TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
     };
     for (const auto& k : cases) {
         Capture c(k.directory);
-        c.sim.WriteFile(AddBackslash(k.directory) + "Vantrel.ini", "0");
+        c.sim.WriteFile(AddSeparator(k.directory, '\\') + "Vantrel.ini", "0");
         k.arrange(c);
         c.Select(10, 20, 110, 70);
         ASSERT_EQ(c.sim.MessageBoxes.size(), 1u) << k.name;
@@ -223,7 +242,7 @@ TEST(Export, AtTheRootOfADriveTheFilesLieInTheRoot) {
     c.Select(0, 0, 5, 5);
     EXPECT_NE(c.At("GetTempFileNameA D:\\"), std::string::npos);
     ASSERT_EQ(c.sim.Processes.size(), 1u);
-    EXPECT_EQ(c.sim.Processes[0].Arguments().at(1), "D:\\Qel1.tmp.bmp");
+    EXPECT_EQ(c.sim.Processes[0].Document, "D:\\Qel1.tmp.bmp");
     EXPECT_NE(c.At("BitBlt 5x5 from 0,0"), std::string::npos);
 }
 

@@ -88,12 +88,22 @@ TEST(Numbers, LeadingNumberOfAField) {
     for (const auto& c : cases) EXPECT_EQ(ParseLeadingNumber(c.field), c.value) << c.field;
 }
 
-TEST(Text, AddBackslash) {
+TEST(Text, AddSeparator) {
     const struct {
         const char* in;
+        char separator;
         const char* out;
-    } cases[] = {{"C:\\Tools", "C:\\Tools\\"}, {"D:\\", "D:\\"}, {"", "\\"}, {"a/", "a/\\"}};
-    for (const auto& c : cases) EXPECT_EQ(AddBackslash(c.in), c.out) << c.in;
+    } cases[] = {
+        {"C:\\Tools", '\\', "C:\\Tools\\"},
+        {"D:\\", '\\', "D:\\"},
+        {"", '\\', "\\"},
+        {"a/", '\\', "a/\\"},
+        {"/run/u", '/', "/run/u/"},
+        {"/", '/', "/"},
+        {"", '/', "/"},
+        {"C:\\", '/', "C:\\/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddSeparator(c.in, c.separator), c.out) << c.in;
 }
 
 TEST(Text, TrimAtNull) {

@@ -47,6 +47,14 @@ bool IsReadOnly(const fs::path& path) {
     return !error && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+// Windows counts a path's length in UTF-16 units; these paths stay within
+// the basic plane, so a code point is one unit.
+std::size_t CharacterCount(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string Number(float value) {
     std::ostringstream text;
     text << value;
@@ -74,33 +82,6 @@ std::uint32_t PatternPixel(std::int32_t x, std::int32_t y) {
     const auto ux = static_cast<std::uint32_t>(x);
     const auto uy = static_cast<std::uint32_t>(y);
     return ((ux & 0xFFF) << 12 | (uy & 0xFFF)) ^ 0x5A0000;
-}
-
-std::vector<std::string> SimProcess::Arguments() const {
-    // Quotes group; a backslash only escapes a quote. Enough for paths.
-    std::vector<std::string> arguments;
-    std::string current;
-    bool inQuotes = false, any = false;
-    for (std::size_t i = 0; i < CommandLine.size(); ++i) {
-        const char c = CommandLine[i];
-        if (c == '\\' && i + 1 < CommandLine.size() && CommandLine[i + 1] == '"') {
-            current += '"';
-            ++i;
-            any = true;
-        } else if (c == '"') {
-            inQuotes = !inQuotes;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !inQuotes) {
-            if (any) arguments.push_back(current);
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (any) arguments.push_back(current);
-    return arguments;
 }
 
 SimPlatform::SimPlatform(std::string programDirectory)
@@ -169,6 +150,15 @@ void SimPlatform::SetReadOnly(const std::string& windowsPath) {
                     fs::perm_options::remove);
 }
 
+void SimPlatform::SetAttributes(const std::string& windowsPath, FileAttributes attributes) {
+    attributes_[HostPath(windowsPath)] = attributes;
+}
+
+FileAttributes SimPlatform::Attributes(const std::string& windowsPath) const {
+    const auto found = attributes_.find(HostPath(windowsPath));
+    return found == attributes_.end() ? FileAttributes{} : found->second;
+}
+
 bool SimPlatform::AnyWindowLoaded() const {
     return std::any_of(windows_.begin(), windows_.end(),
                        [](const SimWindow& w) { return w.Loaded; });
@@ -204,6 +194,10 @@ void SimPlatform::QueueMouseMove(std::int16_t button, std::int16_t shift, float 
 void SimPlatform::QueueKeyDown(std::int16_t keyCode, std::int16_t shift) {
     input_.push_back({InputEvent::KeyDown, keyCode, shift, 0, 0});
 }
+void SimPlatform::FocusAnotherProgram() {
+    Record("Focus to another program");
+    focused_ = 0;
+}
 
 // ---- Internals -----------------------------------------------------------------
 
@@ -238,8 +232,9 @@ void SimPlatform::ResizeImage(SimWindow& window) {
     window.Persistent.Resize(window.WidthPx, window.HeightPx, kWindowColour);
 }
 
-// Input goes to the tool's visible window; with none visible it goes to other
-// programs and the tool never sees it.
+// The mouse goes to the tool's visible window under it; with none visible it
+// goes to other programs and the tool never sees it. Keys go to the window
+// with the keyboard focus, which need not be the last one shown.
 SimWindow* SimPlatform::InputTarget() {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
         if (it->Loaded && it->Visible) return &*it;
@@ -254,12 +249,33 @@ bool SimPlatform::OverVisibleLabel(const SimWindow& window, float x, float y) co
     });
 }
 
+void SimPlatform::TakeFocus(SimWindow& window) {
+    focused_ = static_cast<WindowId>(&window - windows_.data()) + 1;
+}
+
+void SimPlatform::LoseFocus(WindowId window) {
+    if (focused_ == window) focused_ = 0;
+}
+
 void SimPlatform::Deliver(const InputEvent& event) {
+    if (event.What == InputEvent::FocusElsewhere) {
+        FocusAnotherProgram();
+        return;
+    }
+    if (event.What == InputEvent::KeyDown) {
+        const bool toTool =
+            focused_ != 0 && WindowAt(focused_).Loaded && WindowAt(focused_).Visible;
+        if (!toTool) {
+            Record("Key to another program");
+            return;
+        }
+        WindowAt(focused_).Owner->Form_KeyDown(event.Code, event.Shift);
+        return;
+    }
     SimWindow* target = InputTarget();
     if (target == nullptr) return;
     WindowEvents& owner = *target->Owner;
-    const bool mouse = event.What != InputEvent::KeyDown;
-    if (mouse && OverVisibleLabel(*target, event.X, event.Y)) {
+    if (OverVisibleLabel(*target, event.X, event.Y)) {
         Record("Input to a label, dropped");
         return;
     }
@@ -270,11 +286,10 @@ void SimPlatform::Deliver(const InputEvent& event) {
         case InputEvent::MouseMove:
             owner.Form_MouseMove(event.Code, event.Shift, event.X, event.Y);
             break;
-        case InputEvent::KeyDown:
-            owner.Form_KeyDown(event.Code, event.Shift);
-            break;
         case InputEvent::MouseUp:
-            break;  // the tool binds no release
+        case InputEvent::KeyDown:
+        case InputEvent::FocusElsewhere:
+            break;  // the tool binds no release; keys went above
     }
 }
 
@@ -301,8 +316,12 @@ void SimPlatform::Record(std::string entry) {
 }
 
 void SimPlatform::WriteIntoBuffer(const std::string& text, std::string& buffer) const {
-    // A real call writes past a short buffer; here that is a fault of the caller.
-    if (text.size() + 1 > buffer.size()) throw std::logic_error("result buffer overrun: " + text);
+    // A real call writes past a short buffer; here that is a fault of the
+    // caller. The buffer counts characters; in UTF-8 it may need more bytes.
+    if (CharacterCount(text) + 1 > buffer.size()) {
+        throw std::logic_error("result buffer overrun: " + text);
+    }
+    if (text.size() + 1 > buffer.size()) buffer.resize(text.size() + 1, '\0');
     std::copy(text.begin(), text.end(), buffer.begin());
     buffer[text.size()] = '\0';
 }
@@ -311,6 +330,10 @@ void SimPlatform::WriteIntoBuffer(const std::string& text, std::string& buffer) 
 
 void SimPlatform::RunEventLoop() {
     Record("RunEventLoop");
+    DeliverWaitingInput();
+}
+
+void SimPlatform::DeliverWaitingInput() {
     while (AnyWindowLoaded() && !input_.empty()) {
         const InputEvent event = input_.front();
         input_.erase(input_.begin());
@@ -318,9 +341,16 @@ void SimPlatform::RunEventLoop() {
     }
 }
 
+// The report is a message box with a loop of its own, which goes on handing
+// the user's input to whatever window of the tool is still up.
 void SimPlatform::ReportUnhandledFailure(const Failure& failure) {
     Record("ReportUnhandledFailure " + std::to_string(static_cast<int>(failure.Number())));
     ReportedFailures.push_back(failure);
+    try {
+        DeliverWaitingInput();
+    } catch (const Failure&) {
+        Record("Failure while the report was open");
+    }
 }
 
 WindowId SimPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
@@ -357,18 +387,24 @@ WindowId SimPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner
     return id;
 }
 
+// Showing a window that is already visible changes nothing, the focus included.
 void SimPlatform::Show(WindowId window) {
     Record("Show " + WindowAt(window).Design.Name);
-    WindowAt(window).Visible = true;
+    SimWindow& w = WindowAt(window);
+    if (w.Visible) return;
+    w.Visible = true;
+    TakeFocus(w);
 }
 
 void SimPlatform::ShowModal(WindowId window) {
     Record("ShowModal " + WindowAt(window).Design.Name);
     WindowAt(window).Visible = true;
+    TakeFocus(WindowAt(window));
     std::size_t gap = 0;
     for (int tick = 0; tick < ModalTickLimit; ++tick) {
         const SimWindow& w = WindowAt(window);
         if (!w.Loaded || !w.Visible) return;
+        if (WhileModalTicks) WhileModalTicks(tick);
         const auto timer = std::find_if(
             w.Controls.begin(), w.Controls.end(),
             [](const SimControl& c) { return c.Design.Kind == ControlKind::Timer && c.Enabled; });
@@ -384,6 +420,7 @@ void SimPlatform::ShowModal(WindowId window) {
 void SimPlatform::Hide(WindowId window) {
     Record("Hide " + WindowAt(window).Design.Name);
     WindowAt(window).Visible = false;
+    LoseFocus(window);
 }
 
 void SimPlatform::Unload(WindowId window) noexcept {
@@ -391,6 +428,7 @@ void SimPlatform::Unload(WindowId window) noexcept {
     Trace.push_back("Unload " + w.Design.Name);
     w.Loaded = false;
     w.Visible = false;
+    LoseFocus(window);
 }
 
 bool SimPlatform::IsLoaded(WindowId window) const {
@@ -498,10 +536,21 @@ void SimPlatform::DoEvents() {
     Record("DoEvents");
 }
 
-std::string SimPlatform::ReadFileBytes(const std::string& path) {
+std::string SimPlatform::TemporaryDirectory() {
+    return TemporaryFolder.value_or(programDirectory_);
+}
+
+std::string SimPlatform::ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     Record("ReadFile " + path);
-    if (!FileExists(path)) throw Failure(FailureNumber::FileNotFound, "File not found");
-    return FileBytes(path);
+    const fs::path host = HostPath(path);
+    if (!fs::exists(host) || fs::is_directory(host)) {
+        throw Failure(FailureNumber::FileNotFound, "File not found");
+    }
+    std::ifstream in(host, std::ios::binary);
+    std::string bytes(maxBytes, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void SimPlatform::WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -514,6 +563,7 @@ void SimPlatform::WriteFileBytes(const std::string& path, const std::string& byt
         (creating && IsReadOnly(host.parent_path())) || (RefuseWrite && RefuseWrite(path))) {
         throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
     }
+    // Rewritten in place: the attributes stay with the file.
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out) throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
@@ -526,18 +576,19 @@ void SimPlatform::RemoveFile(const std::string& path) {
         throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
     }
     fs::remove(HostPath(path));
+    attributes_.erase(HostPath(path));
 }
 
-double SimPlatform::Launch(const std::string& program, const std::string& commandLine,
+double SimPlatform::Launch(const std::string& program, const std::string& document,
                            int windowStyle) {
-    Record("Launch " + commandLine);
+    Record("Launch " + program + " on " + document);
     if (program.empty() || !Contains(Programs, program)) {
         throw Failure(FailureNumber::FileNotFound, "File not found");
     }
     SimProcess process;
     process.Pid = kFirstPid + static_cast<std::uint32_t>(Processes.size()) * 4;
     process.Program = program;
-    process.CommandLine = commandLine;
+    process.Document = document;
     process.WindowStyle = windowStyle;
     process.Ended = EditorEndsAtOnce;
     Processes.push_back(process);
@@ -561,8 +612,14 @@ Handle SimPlatform::GetDC(Handle window) {
     return window == kDesktopWindow ? kDesktopDC : 0;
 }
 
-int SimPlatform::ReleaseDC(Handle window, Handle dc) {
-    Record("ReleaseDC");
+// A release that fails says so in its result; it never throws.
+int SimPlatform::ReleaseDC(Handle window, Handle dc) noexcept {
+    const auto failing = std::find(FailNextCall.begin(), FailNextCall.end(), "ReleaseDC");
+    Trace.push_back(failing == FailNextCall.end() ? "ReleaseDC" : "ReleaseDC failed");
+    if (failing != FailNextCall.end()) {
+        FailNextCall.erase(failing);
+        return 0;
+    }
     return window == kDesktopWindow && dc == kDesktopDC ? 1 : 0;
 }
 
@@ -579,7 +636,7 @@ bool SimPlatform::BitBlt(Handle destination, int x, int y, int width, int height
            std::to_string(sourceX) + "," + std::to_string(sourceY) + " rop " + std::to_string(rop));
     Image* to = ImageOf(destination);
     Image* from = ImageOf(source);
-    if (to == nullptr || from == nullptr || rop != SRCCOPY) return false;
+    if (to == nullptr || from == nullptr || rop != api::SourceCopy) return false;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             const int sx = sourceX + column, sy = sourceY + row, dx = x + column, dy = y + row;
@@ -599,8 +656,11 @@ bool SimPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, 
     const Handle id = window - kWindowHandleBase;
     if (id < 1 || static_cast<std::size_t>(id) > windows_.size()) return false;
     SimWindow& w = windows_[static_cast<std::size_t>(id - 1)];
-    if (insertAfter == HWND_TOPMOST) w.Topmost = true;
-    if ((flags & SWP_SHOWWINDOW) != 0) w.Visible = true;
+    if (insertAfter == api::TopmostWindow) w.Topmost = true;
+    if ((flags & api::PosShowWindow) != 0) {
+        w.Visible = true;
+        TakeFocus(w);  // shown this way it becomes the foreground window
+    }
     return true;
 }
 
@@ -611,13 +671,15 @@ std::uint32_t SimPlatform::GetTempFileNameA(const std::string& pathName,
     const std::string directory =
         pathName.empty() || pathName.back() == '\\' ? pathName : pathName + "\\";
     const fs::path hostDirectory = HostPath(directory);
+    // The system refuses a folder that leaves no room for the unique name.
+    if (CharacterCount(pathName) > static_cast<std::size_t>(api::MaxTempFolder)) return 0;
     if (unique != 0 || !fs::is_directory(hostDirectory) || IsReadOnly(hostDirectory)) return 0;
     for (; nextTempNumber_ <= 0xFFFF; ++nextTempNumber_) {
         std::ostringstream name;
         name << directory << prefixString.substr(0, 3) << std::uppercase << std::hex
              << nextTempNumber_ << ".tmp";
         if (FileExists(name.str())) continue;
-        if (name.str().size() + 1 > static_cast<std::size_t>(MAX_PATH)) return 0;
+        if (CharacterCount(name.str()) + 1 > static_cast<std::size_t>(api::MaxPath)) return 0;
         WriteFile(name.str(), "");
         WriteIntoBuffer(name.str(), tempFileName);
         return nextTempNumber_++;

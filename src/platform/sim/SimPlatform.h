@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +52,16 @@ struct SimWindow {
 struct SimProcess {
     std::uint32_t Pid = 0;
     std::string Program;
-    std::string CommandLine;
+    std::string Document;  // the one file it was started on
     int WindowStyle = 0;
     bool Ended = false;
-    // The command line split as a started program's runtime would split it.
-    std::vector<std::string> Arguments() const;
+};
+
+// Windows' file attributes that a path's permission bits cannot hold.
+struct FileAttributes {
+    bool Hidden = false;
+    bool System = false;
+    bool operator==(const FileAttributes&) const = default;
 };
 
 struct MessageBoxCall {
@@ -92,12 +98,17 @@ class SimPlatform : public Platform {
     std::vector<std::string> FailNextCall;  // the next call of each named operation fails
     std::function<void(const SimProcess&)> WhileEditorRuns;
     std::function<void(const MessageBoxCall&)> WhileMessageBoxOpen;
+    std::function<void(int tick)> WhileModalTicks;  // before each tick of a modal window
+    // Where the temporary pair goes, when not beside the settings file.
+    std::optional<std::string> TemporaryFolder;
 
     // -- User input, delivered in order by the event loop --------------------
     void QueueMouseDown(std::int16_t button, std::int16_t shift, float x, float y);
     void QueueMouseUp(std::int16_t button, std::int16_t shift, float x, float y);
     void QueueMouseMove(std::int16_t button, std::int16_t shift, float x, float y);
     void QueueKeyDown(std::int16_t keyCode, std::int16_t shift);
+    // The user clicks into another program's window: it gets the keyboard.
+    void FocusAnotherProgram();
 
     // -- What happened ---------------------------------------------------------
     std::vector<std::string> Trace;
@@ -111,6 +122,9 @@ class SimPlatform : public Platform {
     std::string FileBytes(const std::string& windowsPath) const;
     void WriteFile(const std::string& windowsPath, const std::string& bytes);
     void SetReadOnly(const std::string& windowsPath);
+    void SetAttributes(const std::string& windowsPath, FileAttributes attributes);
+    FileAttributes Attributes(const std::string& windowsPath) const;
+    WindowId Focused() const { return focused_; }  // 0: another program has the keyboard
     bool AnyWindowLoaded() const;
     const SimWindow* WindowNamed(
         const std::string& name) const;  // the last one loaded by that name
@@ -154,17 +168,19 @@ class SimPlatform : public Platform {
     std::string Caption(ControlId label) override { return Control(label).Caption; }
     void SetTimerEnabled(ControlId timer, bool enabled) override;
     void DoEvents() override;
-    std::string ProgramDirectory() override { return programDirectory_; }
-    std::string ReadFileBytes(const std::string& path) override;
+    std::string SettingsDirectory() override { return programDirectory_; }
+    std::string TemporaryDirectory() override;
+    char PathSeparator() const override { return '\\'; }
+    std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override;
     void WriteFileBytes(const std::string& path, const std::string& bytes) override;
     void RemoveFile(const std::string& path) override;
-    double Launch(const std::string& program, const std::string& commandLine,
+    double Launch(const std::string& program, const std::string& document,
                   int windowStyle) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
     std::uint32_t GetTickCount() override { return Clock; }
     Handle GetDesktopWindow() override;
     Handle GetDC(Handle window) override;
-    int ReleaseDC(Handle window, Handle dc) override;
+    int ReleaseDC(Handle window, Handle dc) noexcept override;
     bool GetWindowRect(Handle window, RECT32& rect) override;
     bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
                 int sourceY, std::uint32_t rop) override;
@@ -181,7 +197,7 @@ class SimPlatform : public Platform {
 
   private:
     struct InputEvent {
-        enum Kind { MouseDown, MouseUp, MouseMove, KeyDown } What;
+        enum Kind { MouseDown, MouseUp, MouseMove, KeyDown, FocusElsewhere } What;
         std::int16_t Code;
         std::int16_t Shift;
         float X, Y;
@@ -194,6 +210,9 @@ class SimPlatform : public Platform {
     Image* ImageOf(Handle dc);
     SimWindow* InputTarget();
     void Deliver(const InputEvent& event);
+    void DeliverWaitingInput();
+    void TakeFocus(SimWindow& window);
+    void LoseFocus(WindowId window);
     bool OverVisibleLabel(const SimWindow& window, float x, float y) const;
     void TickTimers(WindowId window);
     void ResizeImage(SimWindow& window);
@@ -205,6 +224,8 @@ class SimPlatform : public Platform {
     std::vector<SimWindow> windows_;  // WindowId n is windows_[n - 1]
     std::vector<InputEvent> input_;
     std::uint32_t nextTempNumber_ = 1;
+    WindowId focused_ = 0;
+    std::map<std::filesystem::path, FileAttributes> attributes_;
 };
 
 }  // namespace vantrel::sim

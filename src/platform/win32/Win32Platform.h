@@ -85,19 +85,21 @@ class Win32Platform final : public Platform {
 
     void DoEvents() override;
 
-    std::string ProgramDirectory() override;
-    std::string ReadFileBytes(const std::string& path) override;
+    std::string SettingsDirectory() override { return ProgramDirectory(); }
+    std::string TemporaryDirectory() override { return ProgramDirectory(); }
+    char PathSeparator() const override { return '\\'; }
+    std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override;
     void WriteFileBytes(const std::string& path, const std::string& bytes) override;
     void RemoveFile(const std::string& path) override;
 
-    double Launch(const std::string& program, const std::string& commandLine,
+    double Launch(const std::string& program, const std::string& document,
                   int windowStyle) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
 
     std::uint32_t GetTickCount() override;
     Handle GetDesktopWindow() override;
     Handle GetDC(Handle window) override;
-    int ReleaseDC(Handle window, Handle dc) override;
+    int ReleaseDC(Handle window, Handle dc) noexcept override;
     bool GetWindowRect(Handle window, RECT32& rect) override;
     bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
                 int sourceY, std::uint32_t rop) override;
@@ -117,6 +119,9 @@ class Win32Platform final : public Platform {
                           LPARAM lParam) noexcept;
 
   private:
+    // The executable's directory: settings and temporary files live there.
+    std::string ProgramDirectory();
+
     // Windows and controls (Win32Windows.cpp).
     WindowState& Loaded(WindowId window) const;
     ControlState& Control(ControlId control) const;

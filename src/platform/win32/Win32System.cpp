@@ -86,14 +86,17 @@ std::string Win32Platform::ProgramDirectory() {
     return Narrow(Directory(path));
 }
 
-std::string Win32Platform::ReadFileBytes(const std::string& path) {
+std::string Win32Platform::ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     const OwnedHandle file(OpenFileForReading(path));
-    std::string bytes;
-    char chunk[65536];
+    std::string bytes(maxBytes, '\0');
+    std::size_t filled = 0;
     DWORD got = 0;
-    while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) {
-        bytes.append(chunk, got);
+    while (filled < maxBytes) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(maxBytes - filled, 65536));
+        if (!ReadFile(file.Get(), bytes.data() + filled, wanted, &got, nullptr) || got == 0) break;
+        filled += got;
     }
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -117,11 +120,13 @@ void Win32Platform::RemoveFile(const std::string& path) {
 
 // -- Process launcher ---------------------------------------------------------
 
-double Win32Platform::Launch(const std::string& program, const std::string& commandLine,
+double Win32Platform::Launch(const std::string& program, const std::string& document,
                              int windowStyle) {
     if (program.empty()) throw Failure(FailureNumber::FileNotFound, "File not found");
     const std::wstring application = Widen(program);
-    std::wstring line = Widen(commandLine);  // CreateProcessW may write into it
+    // Both paths quoted, so the program's own runtime splits out exactly one
+    // argument after its name. CreateProcessW may write into the line.
+    std::wstring line = L"\"" + application + L"\" \"" + Widen(document) + L"\"";
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -153,7 +158,7 @@ Handle Win32Platform::GetDC(Handle window) {
     return reinterpret_cast<Handle>(::GetDC(reinterpret_cast<HWND>(window)));
 }
 
-int Win32Platform::ReleaseDC(Handle window, Handle dc) {
+int Win32Platform::ReleaseDC(Handle window, Handle dc) noexcept {
     return ::ReleaseDC(reinterpret_cast<HWND>(window), reinterpret_cast<HDC>(dc));
 }
 

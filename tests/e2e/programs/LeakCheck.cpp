@@ -110,17 +110,17 @@ void WindowCycle(vantrel::win32::Win32Platform& platform, std::vector<HWND>& win
 // file operations around it.
 void ProcessAndFileCycle(vantrel::win32::Win32Platform& platform) {
     const std::string self = OwnPath();
-    const double pid = platform.Launch(self, "\"" + self + "\" --exit", 1);
+    const double pid = platform.Launch(self, "--exit", 1);
     const vantrel::Handle process =
         platform.OpenProcess(SYNCHRONIZE, true, static_cast<std::uint32_t>(pid));
     platform.WaitForSingleObject(process, INFINITE);
     platform.CloseHandle(process);
 
     std::string name(255, '\0');
-    platform.GetTempFileNameA(platform.ProgramDirectory(), "Qel", 0, name);
+    platform.GetTempFileNameA(platform.TemporaryDirectory(), "Qel", 0, name);
     name = name.substr(0, name.find('\0'));
     platform.WriteFileBytes(name + ".bmp", "BM");
-    platform.ReadFileBytes(name + ".bmp");
+    platform.ReadFileBytes(name + ".bmp", 16);
     std::string editor(255, '\0');
     platform.FindExecutableA(name + ".bmp", "", editor);
     platform.RemoveFile(name);
