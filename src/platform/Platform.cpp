@@ -5,7 +5,7 @@
 namespace vantrel {
 
 void Platform::SavePicture(ControlId picture, const std::string& path) {
-    WriteFileBytes(path, EncodeBmp(PersistentImage(picture)));
+    WriteNewFile(path, EncodeBmp(PersistentImage(picture)));
 }
 
 }  // namespace vantrel

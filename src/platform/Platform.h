@@ -204,6 +204,10 @@ class Platform {
     // Creates the file, or rewrites an existing one in place, keeping its
     // attributes (hidden, system) and whatever else the system keeps with it.
     virtual void WriteFileBytes(const std::string& path, const std::string& bytes) = 0;
+    // Writes a file the program has just named beside its unique file. Where
+    // other users could reach the folder, it is made exclusively: it fails
+    // when the name exists, and never follows a link.
+    virtual void WriteNewFile(const std::string& path, const std::string& bytes) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     // Saves a picture box's persistent image as a Windows bitmap file.
     void SavePicture(ControlId picture, const std::string& path);

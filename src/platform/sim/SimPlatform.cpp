@@ -569,6 +569,15 @@ void SimPlatform::WriteFileBytes(const std::string& path, const std::string& byt
     if (!out) throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
 }
 
+// Like the real call, the bitmap's name may not be taken yet.
+void SimPlatform::WriteNewFile(const std::string& path, const std::string& bytes) {
+    if (fs::exists(fs::symlink_status(HostPath(path)))) {
+        Record("WriteFile " + path);
+        throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
+    }
+    WriteFileBytes(path, bytes);
+}
+
 void SimPlatform::RemoveFile(const std::string& path) {
     Record("RemoveFile " + path);
     if (!FileExists(path)) throw Failure(FailureNumber::FileNotFound, "File not found");

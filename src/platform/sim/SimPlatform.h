@@ -173,6 +173,7 @@ class SimPlatform : public Platform {
     char PathSeparator() const override { return '\\'; }
     std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override;
     void WriteFileBytes(const std::string& path, const std::string& bytes) override;
+    void WriteNewFile(const std::string& path, const std::string& bytes) override;
     void RemoveFile(const std::string& path) override;
     double Launch(const std::string& program, const std::string& document,
                   int windowStyle) override;
