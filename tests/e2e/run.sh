@@ -375,8 +375,10 @@ scenario_no_leaks() {
 # -- Runner -----------------------------------------------------------------------------
 
 FAILURES=0
+ONLY=() # scenario names given on the command line; none runs them all
 run_scenario() {
     local name="$1" function="$2" status
+    if ((${#ONLY[@]} > 0)) && [[ " ${ONLY[*]} " != *" $name "* ]]; then return 0; fi
     REASON=
     begin_scenario "$name"
     "$function"
@@ -397,6 +399,7 @@ run_scenario() {
 }
 
 main() {
+    ONLY=("$@")
     mkdir -p "$ARTIFACTS"
     build_programs
     WORK="$(mktemp -d /tmp/vantrel-e2e.XXXXXX)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Failure.h"
+#include "platform/win32/Gdi.h"
 
 namespace vantrel::win32 {
 namespace {
@@ -60,10 +61,11 @@ void Surface::Resize(int width, int height, COLORREF background) {
     const HBITMAP bitmap = CreateTopDownDib(dc_, width, height, &bits);
     if (bitmap == nullptr) throw Failure(FailureNumber::InvalidProcedureCall, "Out of memory");
     const HDC scratch = CreateCompatibleDC(nullptr);
-    const HGDIOBJ scratchOld = SelectObject(scratch, bitmap);
-    Fill(scratch, width, height, background);
-    if (bitmap_ != nullptr) BitBlt(scratch, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
-    SelectObject(scratch, scratchOld);
+    {
+        const ScopedSelection target(scratch, bitmap);
+        Fill(scratch, width, height, background);
+        if (bitmap_ != nullptr) BitBlt(scratch, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    }
     DeleteDC(scratch);
 
     const HGDIOBJ previous = SelectObject(dc_, bitmap);

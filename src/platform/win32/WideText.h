@@ -4,11 +4,9 @@
 
 namespace vantrel::win32 {
 
-// The program keeps its texts in UTF-8; Windows wants UTF-16 for its wide
-// functions and the ANSI code page for the old "A" functions.
+// The program keeps its texts in UTF-8 and calls only the wide (UTF-16)
+// functions of Windows, so that every name, in any script, stays itself.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
-std::string Utf8ToAnsi(const std::string& utf8);
-std::string AnsiToUtf8(const std::string& ansi);
 
 }  // namespace vantrel::win32

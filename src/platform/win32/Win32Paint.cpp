@@ -44,13 +44,6 @@ std::wstring InstalledFace(const std::wstring& face, BYTE charset) {
     return chosen;
 }
 
-RECT ControlRect(const ControlState& control) {
-    const int left = Pixels(control.left);
-    const int top = Pixels(control.top);
-    return {left, top, left + std::max(Pixels(control.width), 0),
-            top + std::max(Pixels(control.height), 0)};
-}
-
 HGDIOBJ LabelFont(const ControlState& label) {
     if (label.font != nullptr) return label.font;
     return GetStockObject(DEFAULT_GUI_FONT);
@@ -59,11 +52,11 @@ HGDIOBJ LabelFont(const ControlState& label) {
 void PaintShape(HDC dc, const ControlState& shape) {
     const RECT area = ControlRect(shape);
     const HPEN pen = CreatePen(PS_SOLID, 1, ToColorRef(shape.design.ForeColor));
-    const HGDIOBJ oldPen = SelectObject(dc, pen);
-    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));  // hollow inside
-    Rectangle(dc, area.left, area.top, area.right, area.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
+    {
+        const ScopedSelection outline(dc, pen);
+        const ScopedSelection hollow(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, area.left, area.top, area.right, area.bottom);
+    }
     DeleteObject(pen);
 }
 
@@ -76,12 +69,11 @@ void PaintLabel(HDC dc, const ControlState& label) {
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(label.design.ForeColor));
-    const HGDIOBJ oldFont = SelectObject(dc, LabelFont(label));
+    const ScopedSelection font(dc, LabelFont(label));
     const UINT align = label.design.CenterText ? DT_CENTER : DT_LEFT;
     const std::wstring text = Widen(label.caption);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
               align | DT_NOPREFIX | DT_WORDBREAK);
-    SelectObject(dc, oldFont);
 }
 
 void PaintPicture(HDC dc, const ControlState& picture) {
@@ -92,6 +84,13 @@ void PaintPicture(HDC dc, const ControlState& picture) {
 }
 
 }  // namespace
+
+RECT ControlRect(const ControlState& control) {
+    const int left = Pixels(control.left);
+    const int top = Pixels(control.top);
+    return {left, top, left + std::max(Pixels(control.width), 0),
+            top + std::max(Pixels(control.height), 0)};
+}
 
 HFONT Win32Platform::CreateLabelFont(const Font& font) {
     LOGFONTW wanted{};
@@ -112,11 +111,12 @@ HFONT Win32Platform::CreateLabelFont(const Font& font) {
 
 void Win32Platform::AutoSizeLabel(const WindowState& state, ControlState& label) {
     const HDC dc = ::GetDC(state.hwnd);
-    const HGDIOBJ oldFont = SelectObject(dc, LabelFont(label));
-    const std::wstring text = Widen(label.caption);
     SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, oldFont);
+    {
+        const ScopedSelection font(dc, LabelFont(label));
+        const std::wstring text = Widen(label.caption);
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    }
     ::ReleaseDC(state.hwnd, dc);
     label.width = static_cast<float>(extent.cx);
     label.height = static_cast<float>(extent.cy);
@@ -138,6 +138,17 @@ bool Win32Platform::OverVisibleLabel(const WindowState& state, float x, float y)
         }
     }
     return false;
+}
+
+std::vector<LabelText> Win32Platform::VisibleLabels(WindowId window) const {
+    std::vector<LabelText> labels;
+    const auto found = windows_.find(window);
+    if (found == windows_.end() || found->second->hwnd == nullptr) return labels;
+    for (const auto& control : found->second->controls) {
+        if (control->design.Kind != ControlKind::Label || !control->visible) continue;
+        labels.push_back({Widen(control->caption), ControlRect(*control)});
+    }
+    return labels;
 }
 
 void Win32Platform::Paint(WindowState& state) {

@@ -1,6 +1,9 @@
 #include "platform/win32/Win32Platform.h"
 
 #include <windowsx.h>
+// windows.h first: the OLE headers build on it.
+#include <ole2.h>
+#include <oleacc.h>
 
 #include "platform/win32/WideText.h"
 
@@ -87,9 +90,10 @@ Win32Platform::Win32Platform(HINSTANCE instance)
 Win32Platform::~Win32Platform() {
     for (auto& entry : windows_) ReleaseWindow(*entry.second);
     if (windowClass_ != 0) UnregisterClassW(kFormClass, instance_);
+    if (comStarted_) CoUninitialize();
 }
 
-HWND Win32Platform::CreateFormWindow(const WindowState& state) {
+HWND Win32Platform::CreateFormWindow(WindowState& state) {
     const WindowDesign& design = state.design;
     const bool tool = design.Border == BorderStyle::FixedToolWindow;
     DWORD style = tool ? (WS_OVERLAPPED | WS_CAPTION) : WS_POPUP;
@@ -98,10 +102,11 @@ HWND Win32Platform::CreateFormWindow(const WindowState& state) {
     if (tool) exStyle |= WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
     RECT outer{0, 0, MulDiv(design.ClientWidth, dpiX_, 96), MulDiv(design.ClientHeight, dpiY_, 96)};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    state.designedOuter = {outer.right - outer.left, outer.bottom - outer.top};
     CreateParams params{this, state.id};
     return CreateWindowExW(exStyle, kFormClass, Widen(design.Caption).c_str(), style, CW_USEDEFAULT,
-                           CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
-                           nullptr, nullptr, instance_, &params);
+                           CW_USEDEFAULT, state.designedOuter.cx, state.designedOuter.cy, nullptr,
+                           nullptr, instance_, &params);
 }
 
 WindowId Win32Platform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
@@ -117,6 +122,10 @@ WindowId Win32Platform::LoadWindow(const WindowDesign& design, WindowEvents& own
         windows_.erase(id);
         throw Failure(FailureNumber::InvalidProcedureCall, "Cannot create the window");
     }
+    // The system widens a small captioned window to its own minimum while it
+    // creates it, before the window can answer the size query; now it does.
+    ::SetWindowPos(state.hwnd, nullptr, 0, 0, state.designedOuter.cx, state.designedOuter.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CreateControls(state);
     if (design.PersistentDrawing) EnsureImageSize(state);
     owner.Window = id;
@@ -146,7 +155,9 @@ void Win32Platform::ShowModal(WindowId window) {
 }
 
 void Win32Platform::Hide(WindowId window) {
-    ShowWindow(Loaded(window).hwnd, SW_HIDE);
+    WindowState& state = Loaded(window);
+    ReleaseEscapeHotKey(state);
+    ShowWindow(state.hwnd, SW_HIDE);
 }
 
 void Win32Platform::Unload(WindowId window) noexcept {
@@ -201,7 +212,9 @@ void Win32Platform::RethrowPending() {
 void Win32Platform::ReportUnhandledFailure(const Failure& failure) {
     const std::string text = "実行時エラー '" + std::to_string(static_cast<int>(failure.Number())) +
                              "':\n\n" + failure.Description();
-    MessageBoxW(nullptr, Widen(text).c_str(), L"Vantrel", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    // No window of the program is left to stand above it or to take its input.
+    MessageBoxW(nullptr, Widen(text).c_str(), L"Vantrel",
+                MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 int Win32Platform::MsgBox(const std::string& prompt, int style, const std::string& title) {
@@ -257,15 +270,43 @@ LRESULT Win32Platform::Dispatch(WindowState& state, UINT message, WPARAM wParam,
             state.owner->Form_KeyDown(static_cast<std::int16_t>(wParam), KeyboardModifiers());
             if (state.hwnd == nullptr) return 0;
             return DefWindowProcW(state.hwnd, message, wParam, lParam);
+        case WM_HOTKEY:
+            // Only Escape is ever registered, and only while another program
+            // has the keyboard.
+            state.owner->Form_KeyDown(VK_ESCAPE, 0);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) ReleaseEscapeHotKey(state);
+            return DefWindowProcW(state.hwnd, message, wParam, lParam);
         case WM_TIMER:
             DeliverTimer(state, wParam);
             return 0;
         case WM_CLOSE:
             Unload(state.id);
             return 0;
+        case WM_GETOBJECT:
+            return AnswerAccessibilityQuery(state, wParam, lParam);
+        case WM_GETMINMAXINFO:
+            // The system's minimum for a captioned window is wider than the
+            // countdown's design; a form is as small as its design says.
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {state.designedOuter.cx,
+                                                                     state.designedOuter.cy};
+            return 0;
         default:
             return DefWindowProcW(state.hwnd, message, wParam, lParam);
     }
+}
+
+// Asked for the client area, the form describes its labels; for anything
+// else the system's own answer stands.
+LRESULT Win32Platform::AnswerAccessibilityQuery(WindowState& state, WPARAM wParam, LPARAM lParam) {
+    if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) {
+        return DefWindowProcW(state.hwnd, WM_GETOBJECT, wParam, lParam);
+    }
+    // The answer crosses to the asking process through COM.
+    if (!comStarted_) comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const WindowId id = state.id;
+    return AnswerClientObject(state.hwnd, wParam, [this, id] { return VisibleLabels(id); });
 }
 
 void Win32Platform::DeliverMouseDown(WindowState& state, std::int16_t button, WPARAM wParam,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/win32/Accessible.h"
 #include "platform/win32/Surface.h"
 
 namespace vantrel::win32 {
@@ -25,13 +26,18 @@ struct ControlState {
     bool timerEnabled = false;
 };
 
+// Where a label, shape or picture box stands, in whole client pixels.
+RECT ControlRect(const ControlState& control);
+
 struct WindowState {
     WindowId id = 0;
     HWND hwnd = nullptr;  // null once unloaded
     WindowEvents* owner = nullptr;
     WindowDesign design;
-    Surface image;  // the persistent image, when the design asks for one
+    SIZE designedOuter{};  // the outer size that gives the design's client size
+    Surface image;         // the persistent image, when the design asks for one
     std::vector<std::unique_ptr<ControlState>> controls;
+    bool escapeHotKey = false;  // Escape reaches it as a hot key while it lacks the keyboard
 };
 
 // The platform over the real Win32 API.
@@ -130,13 +136,15 @@ class Win32Platform final : public Platform {
     WindowState& Loaded(WindowId window) const;
     ControlState& Control(ControlId control) const;
     ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
-    HWND CreateFormWindow(const WindowState& state);
+    HWND CreateFormWindow(WindowState& state);
     void CreateControls(WindowState& state);
     void ApplyControlDesign(WindowState& state, int slot);
     void EnsureImageSize(WindowState& state);
     void ResizeControl(ControlId control, float width, float height);
     void MoveWindowPixels(WindowState& state, int x, int y, int width, int height, UINT flags);
     bool AnyWindowLoaded() const;
+    void BringToForeground(HWND hwnd);
+    void ReleaseEscapeHotKey(WindowState& state) noexcept;
     void ReleaseWindow(WindowState& state) noexcept;
 
     // Labels, the shape and painting (Win32Paint.cpp).
@@ -147,6 +155,8 @@ class Win32Platform final : public Platform {
     void PaintBackground(WindowState& state, HDC dc, const RECT& area);
     void PaintControls(const WindowState& state, HDC dc);
     bool OverVisibleLabel(const WindowState& state, float x, float y) const;
+    std::vector<LabelText> VisibleLabels(WindowId window) const;
+    LRESULT AnswerAccessibilityQuery(WindowState& state, WPARAM wParam, LPARAM lParam);
 
     // Messages and loops (Win32Platform.cpp).
     LRESULT Dispatch(WindowState& state, UINT message, WPARAM wParam, LPARAM lParam);
@@ -163,6 +173,7 @@ class Win32Platform final : public Platform {
     WindowId nextId_ = 1;
     std::map<WindowId, std::unique_ptr<WindowState>> windows_;
     std::exception_ptr pending_;
+    bool comStarted_ = false;  // only once an assistive tool has asked
 };
 
 }  // namespace vantrel::win32

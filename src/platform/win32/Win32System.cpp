@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ApiConstants.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -46,14 +47,14 @@ HANDLE OpenFileForReading(const std::string& path) {
     return file;
 }
 
-// Fills a char buffer of at least the documented minimum size, then writes
-// the filled text back in UTF-8, NUL-padded to the caller's buffer length.
-std::vector<char> AnsiBuffer(const std::string& callerBuffer) {
-    return std::vector<char>(std::max<std::size_t>(callerBuffer.size(), MAX_PATH) + 1, '\0');
+// The wide calls want room for MAX_PATH characters whatever the caller gave;
+// the filled text goes back in UTF-8, NUL-padded to at least the caller's length.
+std::wstring WideBuffer(const std::string& callerBuffer) {
+    return std::wstring(std::max<std::size_t>(callerBuffer.size(), MAX_PATH) + 1, L'\0');
 }
 
-void StoreAnsiResult(const std::vector<char>& buffer, std::string& callerBuffer) {
-    std::string text = AnsiToUtf8(std::string(buffer.data()));
+void StoreWideResult(const std::wstring& buffer, std::string& callerBuffer) {
+    std::string text = Narrow(std::wstring(buffer.c_str()));
     const std::size_t length = std::max(callerBuffer.size(), text.size() + 1);
     text.resize(length, '\0');
     callerBuffer = std::move(text);
@@ -100,10 +101,13 @@ std::string Win32Platform::ReadFileBytes(const std::string& path, std::size_t ma
     return bytes;
 }
 
+// An existing file is opened and emptied rather than replaced: replacing a
+// hidden or system file fails, and it would lose the file's attributes.
 void Win32Platform::WriteFileBytes(const std::string& path, const std::string& bytes) {
-    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) ThrowFileFailure(GetLastError());
+    if (!SetEndOfFile(file.Get())) ThrowFileFailure(GetLastError());
     DWORD written = 0;
     const auto size = static_cast<DWORD>(bytes.size());
     if (!WriteFile(file.Get(), bytes.data(), size, &written, nullptr) || written != size) {
@@ -177,26 +181,34 @@ bool Win32Platform::BitBlt(Handle destination, int x, int y, int width, int heig
 
 bool Win32Platform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
                                  std::uint32_t flags) {
-    return ::SetWindowPos(reinterpret_cast<HWND>(window), reinterpret_cast<HWND>(insertAfter), x, y,
-                          cx, cy, flags) != FALSE;
+    const auto hwnd = reinterpret_cast<HWND>(window);
+    const bool placed =
+        ::SetWindowPos(hwnd, reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags) != FALSE;
+    const bool activates = (flags & SWP_SHOWWINDOW) != 0 && (flags & SWP_NOACTIVATE) == 0;
+    if (placed && activates) BringToForeground(hwnd);
+    return placed;
 }
 
 std::uint32_t Win32Platform::GetTempFileNameA(const std::string& pathName,
                                               const std::string& prefixString, std::uint32_t unique,
                                               std::string& tempFileName) {
-    std::vector<char> buffer = AnsiBuffer(tempFileName);
-    const UINT result = ::GetTempFileNameA(Utf8ToAnsi(pathName).c_str(),
-                                           Utf8ToAnsi(prefixString).c_str(), unique, buffer.data());
-    StoreAnsiResult(buffer, tempFileName);
+    const std::wstring folder = Widen(pathName);
+    // Past this length the system's call may write a cut name, and even make
+    // a file under it, instead of failing.
+    if (folder.size() > static_cast<std::size_t>(api::MaxTempFolder)) return 0;
+    std::wstring buffer = WideBuffer(tempFileName);
+    const UINT result =
+        ::GetTempFileNameW(folder.c_str(), Widen(prefixString).c_str(), unique, buffer.data());
+    StoreWideResult(buffer, tempFileName);
     return result;
 }
 
 Handle Win32Platform::FindExecutableA(const std::string& file, const std::string& directory,
                                       std::string& result) {
-    std::vector<char> buffer = AnsiBuffer(result);
+    std::wstring buffer = WideBuffer(result);
     const HINSTANCE found =
-        ::FindExecutableA(Utf8ToAnsi(file).c_str(), Utf8ToAnsi(directory).c_str(), buffer.data());
-    StoreAnsiResult(buffer, result);
+        ::FindExecutableW(Widen(file).c_str(), Widen(directory).c_str(), buffer.data());
+    StoreWideResult(buffer, result);
     return reinterpret_cast<Handle>(found);
 }
 

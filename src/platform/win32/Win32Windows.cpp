@@ -9,6 +9,8 @@ namespace {
     throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
 }
 
+constexpr int kEscapeHotKey = 1;
+
 RECT OuterRect(HWND hwnd) {
     RECT rect{};
     ::GetWindowRect(hwnd, &rect);
@@ -44,14 +46,19 @@ bool Win32Platform::AnyWindowLoaded() const {
     return false;
 }
 
+// Design positions and sizes are pixels at 96 dots per inch and follow the
+// display's density, like the window's client size and the fonts' points.
+// Whatever the program sets later is plain pixels.
 void Win32Platform::CreateControls(WindowState& state) {
+    const float scaleX = static_cast<float>(dpiX_) / 96.0f;
+    const float scaleY = static_cast<float>(dpiY_) / 96.0f;
     for (const ControlDesign& design : state.design.Controls) {
         auto control = std::make_unique<ControlState>();
         control->design = design;
-        control->left = design.Left;
-        control->top = design.Top;
-        control->width = design.Width;
-        control->height = design.Height;
+        control->left = design.Left * scaleX;
+        control->top = design.Top * scaleY;
+        control->width = design.Width * scaleX;
+        control->height = design.Height * scaleY;
         control->visible = design.Visible;
         control->caption = design.Caption;
         state.controls.push_back(std::move(control));
@@ -85,9 +92,39 @@ void Win32Platform::EnsureImageSize(WindowState& state) {
     state.image.Resize(client.right, client.bottom, ToColorRef(state.design.BackColor));
 }
 
+// Showing a window activates it only among this program's own windows: when
+// the user went to another program meanwhile (a click during the countdown),
+// that program would keep the keyboard. So the shown window asks to be the
+// foreground window. The system may refuse, since it lets a program take the
+// foreground only in certain cases, such as when the user's last input went
+// to it. Then Escape, the key that leaves the tool, is taken as a hot key
+// until the window is activated (a click on it does that) or goes away.
+void Win32Platform::BringToForeground(HWND hwnd) {
+    WindowState* shown = nullptr;
+    for (auto& entry : windows_) {
+        if (entry.second->hwnd == hwnd) shown = entry.second.get();
+    }
+    if (shown == nullptr) return;
+    SetForegroundWindow(hwnd);
+    if (GetForegroundWindow() == hwnd) {
+        SetFocus(hwnd);
+        return;
+    }
+    if (!shown->escapeHotKey) {
+        shown->escapeHotKey = RegisterHotKey(hwnd, kEscapeHotKey, MOD_NOREPEAT, VK_ESCAPE) != FALSE;
+    }
+}
+
+void Win32Platform::ReleaseEscapeHotKey(WindowState& state) noexcept {
+    if (!state.escapeHotKey) return;
+    UnregisterHotKey(state.hwnd, kEscapeHotKey);
+    state.escapeHotKey = false;
+}
+
 void Win32Platform::ReleaseWindow(WindowState& state) noexcept {
     const HWND hwnd = state.hwnd;
     if (hwnd == nullptr) return;
+    ReleaseEscapeHotKey(state);
     state.hwnd = nullptr;  // from here on the window counts as unloaded
     for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
         ControlState& control = *state.controls[slot];

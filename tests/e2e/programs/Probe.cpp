@@ -1,9 +1,17 @@
-// Reads what the end-to-end tests cannot see from X: the texts of a message
-// box. Usage: probe.exe msgbox <title> <output file>
-// Writes the box's Static texts (UTF-8, one per line); exit status 0 when a
-// box with that title was found, 1 when not, 2 on a usage error.
+// Reads what the end-to-end tests cannot see from X.
+//   probe.exe msgbox <title> <output file>
+//     the texts of a message box's Static controls, one per line;
+//   probe.exe window <title> <output file>
+//     "client=<left> <top> <width> <height>", the window's client area in
+//     screen pixels, then "label=<left> <top> <width> <height> <text>" for
+//     each element that the window gives assistive tools for its client area
+//     (its windowless labels), in screen pixels.
+// Output is UTF-8. Exit status 0 when a window with that title was found and
+// read, 1 when not, 2 on a usage error.
 #include <windows.h>
-// windows.h first: shellapi.h builds on it.
+// windows.h first: the headers below build on it.
+#include <ole2.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <string>
@@ -25,17 +33,84 @@ BOOL CALLBACK CollectStatic(HWND child, LPARAM collected) {
     return TRUE;
 }
 
-int ReadMessageBox(const wchar_t* title, const wchar_t* output) {
-    const HWND box = FindWindowW(L"#32770", title);
-    if (box == nullptr) return 1;
-    std::string texts;
-    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&texts));
+void WriteOutput(const wchar_t* output, const std::string& texts) {
     const HANDLE file = CreateFileW(output, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(file, texts.data(), static_cast<DWORD>(texts.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+int ReadMessageBox(const wchar_t* title, const wchar_t* output) {
+    const HWND box = FindWindowW(L"#32770", title);
+    if (box == nullptr) return 1;
+    std::string texts;
+    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&texts));
+    WriteOutput(output, texts);
     return 0;
+}
+
+std::string ClientArea(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return "client=" + std::to_string(client.left) + " " + std::to_string(client.top) + " " +
+           std::to_string(client.right - client.left) + " " +
+           std::to_string(client.bottom - client.top) + "\n";
+}
+
+std::string Failed(const char* what, HRESULT result) {
+    return std::string("error=") + what + " " + std::to_string(static_cast<unsigned long>(result)) +
+           "\n";
+}
+
+// The names of the client area's children, as a screen reader asks for them.
+bool AccessibleLabels(HWND window, std::string& texts) {
+    IAccessible* client = nullptr;
+    HRESULT result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                IID_IAccessible, reinterpret_cast<void**>(&client));
+    if (FAILED(result)) {
+        texts += Failed("AccessibleObjectFromWindow", result);
+        return false;
+    }
+    long count = 0;
+    result = client->get_accChildCount(&count);
+    if (FAILED(result)) texts += Failed("get_accChildCount", result);
+    for (long child = 1; SUCCEEDED(result) && child <= count; ++child) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = child;
+        BSTR name = nullptr;
+        long left = 0, top = 0, width = 0, height = 0;
+        result = client->get_accName(id, &name);
+        if (result == S_OK && name != nullptr) {
+            result = client->accLocation(&left, &top, &width, &height, id);
+        } else {
+            result = E_FAIL;
+        }
+        if (SUCCEEDED(result)) {
+            texts += "label=" + std::to_string(left) + " " + std::to_string(top) + " " +
+                     std::to_string(width) + " " + std::to_string(height) + " " +
+                     vantrel::win32::Narrow(name) + "\n";
+        } else {
+            texts += Failed("reading a label", result);
+        }
+        SysFreeString(name);
+    }
+    client->Release();
+    return SUCCEEDED(result);
+}
+
+int ReadWindow(const wchar_t* title, const wchar_t* output) {
+    const HWND window = FindWindowW(nullptr, title);
+    if (window == nullptr) return 1;
+    std::string texts = ClientArea(window);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool read = AccessibleLabels(window, texts);
+    CoUninitialize();
+    WriteOutput(output, texts);
+    return read ? 0 : 1;
 }
 
 }  // namespace
@@ -46,6 +121,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int status = 2;
     if (count == 4 && lstrcmpW(arguments[1], L"msgbox") == 0) {
         status = ReadMessageBox(arguments[2], arguments[3]);
+    } else if (count == 4 && lstrcmpW(arguments[1], L"window") == 0) {
+        status = ReadWindow(arguments[2], arguments[3]);
     }
     LocalFree(arguments);
     return status;
