@@ -35,16 +35,21 @@ cleanup() {
 
 # -- One scenario's world -------------------------------------------------------
 
-# A copy of the template prefix, the program directory with vantrel.exe and
-# the test editor registered for bitmaps. Sets S, APP, EDITOR_DIR.
+# A copy of the template prefix, the program directory with vantrel.exe, the
+# test editor registered for bitmaps and the probe. Every program a scenario
+# runs lies in its own folder: another user may run them, who cannot enter
+# the checkout. Sets S, APP, EDITOR_DIR, PROBE.
 begin_scenario() {
     S="$WORK/$1"
     APP="$S/app"
     EDITOR_DIR="$S/editor"
+    PROBE="$S/Probe.exe"
+    INK_OFFSET=
     mkdir -p "$APP" "$EDITOR_DIR"
     cp -a "$WORK/template" "$S/prefix"
     cp "$BUILD_DIR/vantrel.exe" "$APP/"
     cp "$EDITOR_EXE" "$EDITOR_DIR/TestEditor.exe"
+    cp "$PROBE_EXE" "$PROBE"
     associate_bmp "$S/prefix" "$EDITOR_DIR/TestEditor.exe"
     : >"$S/windows.log"
 }
@@ -159,8 +164,47 @@ bitmap_matches_pattern() {
 
 message_box_says() {
     local out="$S/message.txt"
-    wine_in "$S/prefix" wine "$PROBE_EXE" msgbox Vantrel "$(winpath "$out")" || return 1
+    wine_in "$S/prefix" wine "$PROBE" msgbox Vantrel "$(winpath "$out")" || return 1
     grep -q -- "$1" "$out"
+}
+
+message_box_gone() { ! find_message_box >/dev/null; }
+
+# Return on the message box. Without a window manager the box may take the
+# keyboard a moment after it is drawn, so the key is pressed again while the
+# box stays.
+dismiss_message_box() {
+    local try
+    for try in 1 2 3; do
+        xdotool key Return
+        wait_until 3 message_box_gone && return 0
+    done
+    return 1
+}
+
+# What the probe reads of a window through the texts it gives assistive tools.
+probe_window() {
+    local out="$S/probe-window.txt"
+    rm -f "$out"
+    wine_in "$S/prefix" wine "$PROBE" window "$1" "$(winpath "$out")" >/dev/null 2>&1 || return 1
+    cat "$out"
+}
+
+# "left top width height" of the ink of one colour painted over the frozen
+# pattern within a region of the screen; empty when there is none.
+ink_on_screen() {
+    local shot="$S/ink-shot.png"
+    import -window root "$shot"
+    python3 "$E2E_DIR/inkbox.py" "$shot" "$WORK/pattern.png" "$@"
+}
+
+# Moves the pointer in two steps with pauses: Wine merges quick moves and
+# drops one that ends where the pointer already was.
+pointer_to() {
+    xdotool mousemove --sync $(($1 + 20)) $(($2 + 20))
+    sleep 0.2
+    xdotool mousemove --sync "$1" "$2"
+    sleep 0.2
 }
 
 editor_got_only_bitmap() {
@@ -220,19 +264,67 @@ scenario_full_run() {
     expect "no countdown window" never_seen countdown || return 1
 }
 
+# The countdown's client area has its designed size at the display's density,
+# and its text stands centred across it, inside the label's scaled box.
+countdown_laid_out() {
+    local dpi="$1" left top width height ink ink_width ink_height ink_left ink_top
+    read -r left top width height <<<"$(probe_window '残り時間' | sed -n 's/^client=//p')"
+    [[ "$width $height" == "$((68 * dpi / 96)) $((34 * dpi / 96))" ]] || return 1
+    import -window root -crop "${width}x${height}+${left}+${top}" +repage "$S/countdown-client.png"
+    # The text's bounding box against the plain background, "17x10+24+9".
+    ink="$(convert "$S/countdown-client.png" -format '%@' info:)"
+    IFS='x+' read -r ink_width ink_height ink_left ink_top <<<"$ink"
+    ((ink_width > 0 && ink_width < width)) || return 1
+    # Centred within 3 pixels: the label's box itself stands 1.5 pixels left
+    # of the middle at 96 dpi, and glyphs are not symmetric.
+    local off=$((2 * ink_left + ink_width - width))
+    ((off >= -6 && off <= 6)) || return 1
+    ((ink_top >= 8 * dpi / 96 && ink_top + ink_height <= 25 * dpi / 96))
+}
+
+# Reads the countdown's text through the probe until the window has gone.
+record_countdown_texts() {
+    while windows_named '残り時間' >/dev/null; do
+        probe_window '残り時間' | sed -n 's/^label=[-0-9]* [-0-9]* [-0-9]* [-0-9]* //p' \
+            >>"$S/countdown-texts.txt"
+    done
+}
+
+# The whole seconds that remain of 3000 ms, each read at least once where it
+# lasts a full second, never going up: perhaps the design's "０秒" before the
+# first tick and 2秒 in the first second, then 1秒, then 0秒.
+counted_down() {
+    [[ "$(uniq "$S/countdown-texts.txt" | tr '\n' ' ')" =~ ^(０秒\ )?(2秒\ )?1秒\ 0秒\ $ ]]
+}
+
 scenario_countdown() {
-    printf '1500' >"$APP/Vantrel.ini"
+    local dpi="${1:-96}"
+    printf '3000' >"$APP/Vantrel.ini"
     start_tool
     expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
-    sleep 0.3 # let its first tick paint
-    screenshot_window countdown-window "$(windows_named '残り時間' | head -n 1)"
+    expect "countdown's client area is $((68 * dpi / 96))×$((34 * dpi / 96)), its text centred" \
+        countdown_laid_out "$dpi" || return 1
+    screenshot_window "countdown-window-at-$dpi-dpi" "$(windows_named '残り時間' | head -n 1)"
+    record_countdown_texts
+    expect "probe reads 2秒, 1秒, 0秒 in turn ($(uniq "$S/countdown-texts.txt" | tr '\n' ' '))" \
+        counted_down || return 1
     wait_for_overlay || return 1
     sleep 0.3
     expect "countdown closed before the overlay appeared" countdown_closed_before_overlay || return 1
-    expect "settings rewritten as 31 35 30 30 0D 0A" \
-        file_bytes_are "$APP/Vantrel.ini" "31 35 30 30 0d 0a" || return 1
+    expect "settings rewritten as 33 30 30 30 0D 0A" \
+        file_bytes_are "$APP/Vantrel.ini" "33 30 30 30 0d 0a" || return 1
     xdotool key Escape
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+set_dpi() {
+    wine_in "$S/prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$1" /f >/dev/null 2>&1
+}
+
+scenario_countdown_144_dpi() {
+    set_dpi 144
+    scenario_countdown 144
 }
 
 scenario_escape() {
@@ -286,8 +378,7 @@ hint_text_at() {
 # At 144 dots per inch the toolkit's unit is 10 per pixel; the overlay and
 # the crop must still be true pixels.
 scenario_full_run_144_dpi() {
-    wine_in "$S/prefix" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-        /d 144 /f >/dev/null 2>&1
+    set_dpi 144
     OVERLAY_SHOT=overlay-at-144-dpi scenario_full_run
 }
 
@@ -301,7 +392,7 @@ scenario_no_association() {
     expect "both temporary files exist while the box is open" expect_temp_pair || return 1
     expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
     screenshot_window cannot-edit-message "$(find_message_box)"
-    xdotool key Return
+    expect "Return closes the box" dismiss_message_box || return 1
     expect "tool ends with status 0 after Return" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
 }
@@ -357,7 +448,7 @@ scenario_read_only_settings() {
     expect "unhandled-failure message box appears" wait_until "$TOOL_TIMEOUT" find_message_box || return 1
     expect "box names failure 75" message_box_says '75' || return 1
     screenshot_window unhandled-failure-message "$(find_message_box)"
-    xdotool key Return
+    expect "Return closes the box" dismiss_message_box || return 1
     expect "tool ends with status 1" tool_ends_with 1 || return 1
     expect "no overlay ever appeared" never_seen overlay || return 1
     expect "settings file unchanged (37 35 30)" file_bytes_are "$APP/Vantrel.ini" "37 35 30" || return 1
@@ -370,6 +461,187 @@ scenario_no_leaks() {
     expect "LeakCheck finds no leak" wine_in "$S/prefix" wine "$S/LeakCheck.exe" || return 1
     expect "LeakCheck notices a deliberate leak" \
         fails wine_in "$S/prefix" wine "$S/LeakCheck.exe" --leak-on-purpose || return 1
+}
+
+# -- Where the hint text stands ----------------------------------------------------
+
+# "left top width height" of LBL(0), then of LBL(1), on one line, as the
+# overlay gives its labels to assistive tools.
+hint_label_boxes() {
+    probe_window Vantrel | sed -n 's/^label=\([-0-9]* [-0-9]* [-0-9]* [-0-9]*\) Vantrel中$/\1/p' |
+        tr '\n' ' '
+}
+
+# With the pointer at (x, y) the labels stand exactly where the quarter
+# opposite the pointer puts them: the grey LBL(1) centred on that quarter's
+# middle by LBL(0)'s size, the black LBL(0) one pixel up and left of it.
+# Sets LABEL_BOX to LBL(1)'s box.
+labels_placed_for_pointer() {
+    local x="$1" y="$2" centre_x centre_y l0 t0 w0 h0 l1 t1 w1 h1
+    pointer_to "$x" "$y"
+    centre_x=$((x > SCREEN_W / 2 ? SCREEN_W / 4 : SCREEN_W * 3 / 4))
+    centre_y=$((y > SCREEN_H / 2 ? SCREEN_H / 4 : SCREEN_H * 3 / 4))
+    read -r l0 t0 w0 h0 l1 t1 w1 h1 <<<"$(hint_label_boxes)"
+    [[ -n "${h1:-}" ]] || return 1
+    [[ "$l1 $t1" == "$((centre_x - w0 / 2)) $((centre_y - h0 / 2))" ]] || return 1
+    [[ "$l0 $t0" == "$((l1 - 1)) $((t1 - 1))" ]] || return 1
+    LABEL_BOX="$l1 $t1 $w1 $h1"
+}
+
+# On the screen, the grey text lies inside LBL(1)'s box at the same offset
+# wherever the label stands, and the black text one pixel up and left of it.
+hint_text_painted_in_label() {
+    local l t w h gx gy gw gh bx by
+    read -r l t w h <<<"$LABEL_BOX"
+    # The quarter of the screen that holds the label.
+    local quarter=($((l < SCREEN_W / 2 ? 0 : SCREEN_W / 2)) $((t < SCREEN_H / 2 ? 0 : SCREEN_H / 2))
+        $((SCREEN_W / 2)) $((SCREEN_H / 2)))
+    read -r gx gy gw gh <<<"$(ink_on_screen 128 128 128 "${quarter[@]}")"
+    read -r bx by _ <<<"$(ink_on_screen 0 0 0 "${quarter[@]}")"
+    [[ -n "${gh:-}" && "${bx:-} ${by:-}" == "$((gx - 1)) $((gy - 1))" ]] || return 1
+    ((gx >= l && gy >= t && gx + gw <= l + w && gy + gh <= t + h)) || return 1
+    local offset="$((gx - l)) $((gy - t)) $gw $gh"
+    INK_OFFSET="${INK_OFFSET:-$offset}"
+    [[ "$offset" == "$INK_OFFSET" ]]
+}
+
+scenario_hint_text_position() {
+    start_tool
+    wait_for_overlay || return 1
+    local point
+    for point in "100 100" "1100 900"; do
+        expect "labels opposite the pointer at ($point)" \
+            wait_until 10 labels_placed_for_pointer $point || return 1
+        expect "hint text painted in its labels with the pointer at ($point)" \
+            hint_text_painted_in_label || return 1
+    done
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+scenario_hint_text_position_144_dpi() {
+    set_dpi 144
+    scenario_hint_text_position
+}
+
+# -- Cancelling a selection -------------------------------------------------------
+
+# The rubber band in the upper left quarter is exactly the outline
+# "left top width height", or absent when that is empty.
+band_is() {
+    [[ "$(ink_on_screen 0 0 0 0 0 $((SCREEN_W / 2)) $((SCREEN_H / 2)))" == "$1" ]]
+}
+
+band_follows_pointer() {
+    pointer_to "$1" "$2"
+    band_is "$3"
+}
+
+# A right click while selecting drops the rectangle and the tool goes on;
+# Escape while selecting ends it without a capture.
+scenario_cancel_while_selecting() {
+    start_tool
+    wait_for_overlay || return 1
+    xdotool mousemove --sync 200 200 click 1
+    expect "rubber band from (200,200) to the pointer at (300,260)" \
+        wait_until 10 band_follows_pointer 300 260 "199 199 100 60" || return 1
+    xdotool click 3
+    expect "right click while selecting drops the rubber band" wait_until 10 band_is "" || return 1
+    expect "and the tool keeps running" tool_running || return 1
+    xdotool mousemove --sync 400 300 click 1
+    expect "a new rectangle from (400,300) to the pointer at (500,350)" \
+        wait_until 10 band_follows_pointer 500 350 "399 299 100 50" || return 1
+    xdotool key Escape
+    expect "Escape while selecting ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no file left" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+# -- Program folders --------------------------------------------------------------
+
+# Moves the program into another folder of the scenario.
+move_program_to() {
+    mkdir -p "$1"
+    mv "$APP/vantrel.exe" "$1/"
+    rmdir "$APP"
+    APP="$1"
+}
+
+# Ł and 中 have no place in the code page Wine uses here (1252): the settings
+# file, the temporary pair and the editor's argument must all be in this
+# folder, and nothing may be left.
+scenario_folder_outside_code_page() {
+    move_program_to "$S/Łukasz 中"
+    OVERLAY_SHOT=overlay-folder-outside-code-page scenario_full_run || return 1
+    expect "no settings or temporary file anywhere else" \
+        test "$(find "$S" -path "$S/prefix" -prune -o \( -name 'Qel*' -o -name Vantrel.ini \) -print)" \
+        == "$APP/Vantrel.ini" || return 1
+}
+
+# A folder whose Windows path has 249 characters: with its backslash more
+# than the unique-file call takes (246). The tool says it cannot edit, and
+# makes no file.
+scenario_folder_too_long() {
+    local base
+    base="$(winpath "$S")\\"
+    move_program_to "$S/$(printf 'l%.0s' $(seq $((249 - ${#base}))))"
+    expect "the program folder's Windows path has 249 characters" \
+        test "$(winpath "$APP" | wc -m)" == 249 || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
+    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
+    expect "no temporary file made" no_temp_files || return 1
+    expect "Return closes the box" dismiss_message_box || return 1
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    expect "still no temporary file" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+file_hidden() {
+    wine_in "$S/prefix" wine attrib "$(winpath "$1")" 2>/dev/null | grep -q '^[A-Z ]*H[A-Z ]* Z:'
+}
+
+# Replacing a hidden file fails on Windows; it is rewritten in place instead.
+scenario_hidden_settings() {
+    printf -- '-5' >"$APP/Vantrel.ini"
+    wine_in "$S/prefix" wine attrib +h "$(winpath "$APP/Vantrel.ini")" >/dev/null 2>&1
+    expect "settings file made hidden" file_hidden "$APP/Vantrel.ini" || return 1
+    start_tool
+    wait_for_overlay || return 1
+    expect "settings rewritten as 2D 35 0D 0A" file_bytes_are "$APP/Vantrel.ini" "2d 35 0d 0a" || return 1
+    expect "settings file still hidden" file_hidden "$APP/Vantrel.ini" || return 1
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+# -- The keyboard after a countdown ------------------------------------------------
+
+other_program_window() { windows_named 'Untitled - Notepad' | head -n 1; }
+
+has_keyboard() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
+
+# The user clicks another program during the countdown, which then has the
+# keyboard; the overlay must take it when it appears, or Escape goes astray.
+scenario_other_program_clicked_during_countdown() {
+    local other x y width height
+    wine_in "$S/prefix" wine notepad >/dev/null 2>&1 &
+    expect "another program's window appears" wait_until "$TOOL_TIMEOUT" other_program_window ||
+        return 1
+    other="$(other_program_window)"
+    printf '2500' >"$APP/Vantrel.ini"
+    start_tool
+    expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
+    read -r x y width height <<<"$(window_geometry "$other")"
+    xdotool mousemove --sync $((x + width / 2)) $((y + height / 2)) click 1
+    expect "the other program has the keyboard during the countdown" \
+        wait_until 5 has_keyboard "$other" || return 1
+    expect "countdown still shown" windows_named '残り時間' || return 1
+    wait_for_overlay || return 1
+    xdotool key Escape
+    expect "Escape on the overlay ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
 # -- Runner -----------------------------------------------------------------------------
@@ -418,6 +690,15 @@ main() {
     run_scenario 6-read-only-settings scenario_read_only_settings
     run_scenario 7-no-leaks scenario_no_leaks
     run_scenario 8-full-run-at-144-dpi scenario_full_run_144_dpi
+    run_scenario 2b-countdown-at-144-dpi scenario_countdown_144_dpi
+    run_scenario 3d-cancel-while-selecting scenario_cancel_while_selecting
+    run_scenario 9a-hint-text-position scenario_hint_text_position
+    run_scenario 9b-hint-text-position-at-144-dpi scenario_hint_text_position_144_dpi
+    run_scenario 10-folder-outside-code-page scenario_folder_outside_code_page
+    run_scenario 11-folder-too-long scenario_folder_too_long
+    run_scenario 12-hidden-settings scenario_hidden_settings
+    run_scenario 13-other-program-clicked-during-countdown \
+        scenario_other_program_clicked_during_countdown
 
     if ((FAILURES > 0)); then
         echo "$FAILURES scenario(s) failed"
