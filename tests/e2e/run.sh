@@ -428,7 +428,7 @@ run_wine_unprivileged() {
     # root's, so the other user's server must make its own.
     rm -f "$S/prefix/wineserver"
     chmod o+x "$WORK" && chown -R 65534:65534 "$S" || return 1
-    WINE_RUNNER=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$S")
+    WINE_RUNNER=(setpriv --reuid=65534 --regid=65534 --clear-groups env -C "$S" HOME="$S")
 }
 
 make_read_only() {
