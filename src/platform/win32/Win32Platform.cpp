@@ -272,7 +272,7 @@ LRESULT Win32Platform::Dispatch(WindowState& state, UINT message, WPARAM wParam,
             return DefWindowProcW(state.hwnd, message, wParam, lParam);
         case WM_HOTKEY:
             // Only Escape is ever registered, and only while another program
-            // has the keyboard.
+            // has the keyboard (BringToForeground).
             state.owner->Form_KeyDown(VK_ESCAPE, 0);
             return 0;
         case WM_ACTIVATE:
@@ -287,8 +287,8 @@ LRESULT Win32Platform::Dispatch(WindowState& state, UINT message, WPARAM wParam,
         case WM_GETOBJECT:
             return AnswerAccessibilityQuery(state, wParam, lParam);
         case WM_GETMINMAXINFO:
-            // The system's minimum for a captioned window is wider than the
-            // countdown's design; a form is as small as its design says.
+            // The system's own minimum for a captioned window is wider than
+            // the countdown's design; a form's smallest size is its design.
             reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {state.designedOuter.cx,
                                                                      state.designedOuter.cy};
             return 0;
