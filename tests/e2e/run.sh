@@ -505,8 +505,26 @@ hint_text_painted_in_label() {
     [[ "$offset" == "$INK_OFFSET" ]]
 }
 
+# Until something moves them, the labels stand at their design places scaled
+# to the display: LBL(0) at (0, 96) and LBL(1) at (1, 97) at 96 dpi, the
+# latter at (1.5, 145.5) at 144 dpi, which may round either way.
+labels_at_design_places() {
+    local dpi="$1" l0 t0 l1 t1
+    read -r l0 t0 _ _ l1 t1 _ <<<"$(hint_label_boxes)"
+    [[ "$l0 $t0" == "0 $((96 * dpi / 96))" ]] || return 1
+    local dx=$((2 * l1 * 96 - 2 * dpi)) dy=$((2 * t1 * 96 - 2 * 97 * dpi))
+    ((dx >= -96 && dx <= 96 && dy >= -96 && dy <= 96))
+}
+
 scenario_hint_text_position() {
+    local dpi="${1:-96}"
+    # The pointer rests on the labels' design place, where a move that the
+    # appearing overlay may see goes to a label and leaves them standing.
+    xdotool mousemove --sync 50 $((110 * dpi / 96))
     start_tool
+    expect "overlay appears" wait_until "$TOOL_TIMEOUT" overlay_shown || return 1
+    expect "before any move the labels stand at their design places at $dpi dpi" \
+        labels_at_design_places "$dpi" || return 1
     wait_for_overlay || return 1
     local point
     for point in "100 100" "1100 900"; do
@@ -521,7 +539,7 @@ scenario_hint_text_position() {
 
 scenario_hint_text_position_144_dpi() {
     set_dpi 144
-    scenario_hint_text_position
+    scenario_hint_text_position 144
 }
 
 # -- Cancelling a selection -------------------------------------------------------
