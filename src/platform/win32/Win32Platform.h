@@ -96,10 +96,7 @@ class Win32Platform final : public Platform {
     char PathSeparator() const override { return '\\'; }
     std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override;
     void WriteFileBytes(const std::string& path, const std::string& bytes) override;
-    // The program folder is the user's own: the bitmap is written like any file.
-    void WriteNewFile(const std::string& path, const std::string& bytes) override {
-        WriteFileBytes(path, bytes);
-    }
+    void WriteNewFile(const std::string& path, const std::string& bytes) override;
     void RemoveFile(const std::string& path) override;
 
     double Launch(const std::string& program, const std::string& document,

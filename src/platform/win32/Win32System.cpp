@@ -47,6 +47,14 @@ HANDLE OpenFileForReading(const std::string& path) {
     return file;
 }
 
+void WriteAll(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(bytes.size());
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr) || written != size) {
+        ThrowFileFailure(GetLastError());
+    }
+}
+
 // The wide calls want room for MAX_PATH characters whatever the caller gave;
 // the filled text goes back in UTF-8, NUL-padded to at least the caller's length.
 std::wstring WideBuffer(const std::string& callerBuffer) {
@@ -108,11 +116,16 @@ void Win32Platform::WriteFileBytes(const std::string& path, const std::string& b
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) ThrowFileFailure(GetLastError());
     if (!SetEndOfFile(file.Get())) ThrowFileFailure(GetLastError());
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(bytes.size());
-    if (!WriteFile(file.Get(), bytes.data(), size, &written, nullptr) || written != size) {
-        ThrowFileFailure(GetLastError());
-    }
+    WriteAll(file.Get(), bytes);
+}
+
+// Only the unique file's name is reserved, not the bitmap's beside it: a file
+// that already has that name belongs to someone else and stays as it is.
+void Win32Platform::WriteNewFile(const std::string& path, const std::string& bytes) {
+    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) ThrowFileFailure(GetLastError());
+    WriteAll(file.Get(), bytes);
 }
 
 void Win32Platform::RemoveFile(const std::string& path) {

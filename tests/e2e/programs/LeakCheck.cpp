@@ -119,6 +119,7 @@ void ProcessAndFileCycle(vantrel::win32::Win32Platform& platform) {
     std::string name(255, '\0');
     platform.GetTempFileNameA(platform.TemporaryDirectory(), "Qel", 0, name);
     name = name.substr(0, name.find('\0'));
+    platform.WriteNewFile(name + ".bmp", "BM");
     platform.WriteFileBytes(name + ".bmp", "BM");
     platform.ReadFileBytes(name + ".bmp", 16);
     std::string editor(255, '\0');
