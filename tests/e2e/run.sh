@@ -59,7 +59,10 @@ end_scenario() {
     [[ -n "${WATCH_PID:-}" ]] && kill "$WATCH_PID" 2>/dev/null
     wait "${WATCH_PID:-}" 2>/dev/null
     WATCH_PID=
+    # The server writes the registry into the prefix as it ends: wait for it
+    # before removing the prefix.
     wine_in "$S/prefix" wineserver -k 2>/dev/null
+    wine_in "$S/prefix" wineserver -w 2>/dev/null
     [[ -n "${TOOL_PID:-}" ]] && wait "$TOOL_PID" 2>/dev/null
     TOOL_PID=
     # Another user's server had a directory of its own.

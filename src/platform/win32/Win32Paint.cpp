@@ -109,6 +109,17 @@ HFONT Win32Platform::CreateLabelFont(const Font& font) {
     return CreateFontIndirectW(&wanted);
 }
 
+// The toolkit's default font is the one the system uses for its own
+// messages, in the size it has at this display's density.
+HFONT Win32Platform::CreateMessageFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return nullptr;
+    }
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
 void Win32Platform::AutoSizeLabel(const WindowState& state, ControlState& label) {
     const HDC dc = ::GetDC(state.hwnd);
     SIZE extent{};

@@ -21,7 +21,7 @@ struct ControlState {
     float left = 0, top = 0, width = 0, height = 0;
     bool visible = false;
     std::string caption;
-    HFONT font = nullptr;  // labels; null means the default GUI font
+    HFONT font = nullptr;  // labels; null only when no font could be made
     Surface image;         // picture boxes
     bool timerEnabled = false;
 };
@@ -146,6 +146,7 @@ class Win32Platform final : public Platform {
 
     // Labels, the shape and painting (Win32Paint.cpp).
     HFONT CreateLabelFont(const Font& font);
+    static HFONT CreateMessageFont();
     void AutoSizeLabel(const WindowState& state, ControlState& label);
     void InvalidateControl(const WindowState& state, const ControlState& control);
     void Paint(WindowState& state);

@@ -71,7 +71,8 @@ void Win32Platform::ApplyControlDesign(WindowState& state, int slot) {
     const ControlDesign& design = control.design;
     switch (design.Kind) {
         case ControlKind::Label:
-            if (!design.TextFont.Name.empty()) control.font = CreateLabelFont(design.TextFont);
+            control.font = design.TextFont.Name.empty() ? CreateMessageFont()
+                                                        : CreateLabelFont(design.TextFont);
             if (design.AutoSize) AutoSizeLabel(state, control);
             break;
         case ControlKind::PictureBox:
