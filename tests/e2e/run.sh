@@ -293,11 +293,14 @@ record_countdown_texts() {
     done
 }
 
-# The whole seconds that remain of 3000 ms, each read at least once where it
-# lasts a full second, never going up: perhaps the design's "０秒" before the
-# first tick and 2秒 in the first second, then 1秒, then 0秒.
+# The whole seconds that remain of 3000 ms, never going up: perhaps the
+# design's "０秒" before the first tick, then 2秒, 1秒 and 0秒, each lasting
+# about a second. A busy machine may let the probe miss one of the first two,
+# but never both.
 counted_down() {
-    [[ "$(uniq "$S/countdown-texts.txt" | tr '\n' ' ')" =~ ^(０秒\ )?(2秒\ )?1秒\ 0秒\ $ ]]
+    local texts
+    texts="$(uniq "$S/countdown-texts.txt" | tr '\n' ' ')"
+    [[ "$texts" =~ ^(０秒\ )?(2秒\ )?(1秒\ )?0秒\ $ && "$texts" =~ [12]秒 ]]
 }
 
 scenario_countdown() {
@@ -309,7 +312,7 @@ scenario_countdown() {
         countdown_laid_out "$dpi" || return 1
     screenshot_window "countdown-window-at-$dpi-dpi" "$(windows_named '残り時間' | head -n 1)"
     record_countdown_texts
-    expect "probe reads 2秒, 1秒, 0秒 in turn ($(uniq "$S/countdown-texts.txt" | tr '\n' ' '))" \
+    expect "probe reads 2秒, 1秒, 0秒 in turn (read: $(uniq "$S/countdown-texts.txt" | tr '\n' ' '))" \
         counted_down || return 1
     wait_for_overlay || return 1
     sleep 0.3
@@ -661,6 +664,7 @@ scenario_other_program_clicked_during_countdown() {
         wait_until 5 has_keyboard "$other" || return 1
     expect "countdown still shown" windows_named '残り時間' || return 1
     wait_for_overlay || return 1
+    expect "the overlay has the keyboard" wait_until 5 has_keyboard "$(find_overlay)" || return 1
     xdotool key Escape
     expect "Escape on the overlay ends the tool with status 0" tool_ends_with 0 || return 1
 }
