@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
 
 require_packages cmake g++ make libgtest-dev clang-format \
-    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps
+    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps python3
 
 jobs=$(nproc)
 

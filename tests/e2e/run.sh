@@ -177,8 +177,7 @@ message_box_gone() { ! find_message_box >/dev/null; }
 # keyboard a moment after it is drawn, so the key is pressed again while the
 # box stays.
 dismiss_message_box() {
-    local try
-    for try in 1 2 3; do
+    for _ in 1 2 3; do
         xdotool key Return
         wait_until 3 message_box_gone && return 0
     done
@@ -535,7 +534,7 @@ scenario_hint_text_position() {
     local point
     for point in "100 100" "1100 900"; do
         expect "labels opposite the pointer at ($point)" \
-            wait_until 10 labels_placed_for_pointer $point || return 1
+            wait_until 10 labels_placed_for_pointer "${point% *}" "${point#* }" || return 1
         expect "hint text painted in its labels with the pointer at ($point)" \
             hint_text_painted_in_label || return 1
     done
