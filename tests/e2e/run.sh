@@ -668,6 +668,33 @@ scenario_other_program_clicked_during_countdown() {
     expect "Escape on the overlay ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
+# -- A bitmap name that is taken --------------------------------------------------
+
+# Only the unique file's name is reserved. With every name the bitmap could
+# get already taken (Wine counts the unique part in hexadecimal, 0 to ffff),
+# the tool says it cannot edit, removes its unique file and leaves the other
+# files alone.
+scenario_bitmap_name_taken() {
+    local n name
+    for ((n = 0; n <= 0xffff; n++)); do
+        printf -v name 'Qel%x.tmp.bmp' "$n"
+        printf 'not ours' >"$APP/$name"
+    done
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
+    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
+    expect "Return closes the box" dismiss_message_box || return 1
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    expect "its unique file removed" \
+        test -z "$(find "$APP" -maxdepth 1 -name 'Qel*' ! -name 'Qel*.tmp.bmp')" || return 1
+    expect "all 65536 other files still there, untouched" \
+        test "$(find "$APP" -maxdepth 1 -name 'Qel*.tmp.bmp' -size 8c | wc -l)" == 65536 || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
 # -- Runner -----------------------------------------------------------------------------
 
 FAILURES=0
@@ -706,16 +733,16 @@ main() {
 
     run_scenario 1-full-run scenario_full_run
     run_scenario 2-countdown scenario_countdown
+    run_scenario 2b-countdown-at-144-dpi scenario_countdown_144_dpi
     run_scenario 3a-escape scenario_escape
     run_scenario 3b-right-click-idle scenario_right_click_idle
     run_scenario 3c-press-on-hint-text scenario_press_on_hint_text
+    run_scenario 3d-cancel-while-selecting scenario_cancel_while_selecting
     run_scenario 4-no-association scenario_no_association
     run_scenario 5-editor-path-with-space scenario_editor_path_with_space
     run_scenario 6-read-only-settings scenario_read_only_settings
     run_scenario 7-no-leaks scenario_no_leaks
     run_scenario 8-full-run-at-144-dpi scenario_full_run_144_dpi
-    run_scenario 2b-countdown-at-144-dpi scenario_countdown_144_dpi
-    run_scenario 3d-cancel-while-selecting scenario_cancel_while_selecting
     run_scenario 9a-hint-text-position scenario_hint_text_position
     run_scenario 9b-hint-text-position-at-144-dpi scenario_hint_text_position_144_dpi
     run_scenario 10-folder-outside-code-page scenario_folder_outside_code_page
@@ -723,6 +750,7 @@ main() {
     run_scenario 12-hidden-settings scenario_hidden_settings
     run_scenario 13-other-program-clicked-during-countdown \
         scenario_other_program_clicked_during_countdown
+    run_scenario 14-bitmap-name-taken scenario_bitmap_name_taken
 
     if ((FAILURES > 0)); then
         echo "$FAILURES scenario(s) failed"
