@@ -231,8 +231,10 @@ class Platform {
     // A result buffer comes back at least as long as it went in, NUL-padded.
     //
     // SetWindowPos with PosShowWindow makes the window visible, topmost, the
-    // foreground window and the one that gets the keyboard; a system whose
-    // input needs grabs takes them here, and fails when it cannot.
+    // foreground window and the one that gets the keyboard. Where the system
+    // may refuse the foreground, the window still gets Escape; where input
+    // needs grabs, they are taken here, and it fails when another client
+    // holds them.
     // GetTempFileNameA makes no file and returns 0 for a folder longer than
     // the system's call takes (api::MaxTempFolder characters on Windows). ReleaseDC never fails:
     // releasing cannot be left undone.
