@@ -183,12 +183,20 @@ void X11Platform::ShowModal(WindowId window) {
 }
 
 void X11Platform::DoEvents() {
+    XFlush(display_);
     xcb_flush(connection_);
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
-        const EventPtr event(raw, std::free);
-        Dispatch(*event, std::nullopt);
-    }
+    while (EventPtr event = TakeWaitingEvent()) Dispatch(*event, std::nullopt);
     CheckConnection();
+}
+
+// Events put aside while waiting for one in particular come first.
+X11Platform::EventPtr X11Platform::TakeWaitingEvent() {
+    if (!deferred_.empty()) {
+        EventPtr event = std::move(deferred_.front());
+        deferred_.pop_front();
+        return event;
+    }
+    return {xcb_poll_for_event(connection_), std::free};
 }
 
 void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
@@ -199,9 +207,7 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 X11Platform::EventPtr X11Platform::NextEvent() {
     XFlush(display_);  // the text drawn through Xft, then everything else
     xcb_flush(connection_);
-    if (xcb_generic_event_t* waiting = xcb_poll_for_event(connection_)) {
-        return {waiting, std::free};
-    }
+    if (EventPtr waiting = TakeWaitingEvent()) return waiting;
     CheckConnection();
     pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
     poll(&server, 1, MillisecondsToNextTimer());
