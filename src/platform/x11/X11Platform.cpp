@@ -34,6 +34,14 @@ double ResourceDpi(Display* display) {
     return kDefaultDpi;
 }
 
+// Xlib's default handler ends the process on any protocol error. Errors of
+// the requests Xft makes for us (a window gone between an Expose and its
+// painting) are as harmless as those of our own requests, which XCB hands to
+// the event loop, where they are passed over.
+int PassOverXlibError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
 xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; screens.rem > 0; ++i, xcb_screen_next(&screens)) {
@@ -155,6 +163,7 @@ X11Platform::X11Platform(Display* display)
       twipsPerPixel_(static_cast<float>(1440.0 / dpi_)),
       text_(display, dpi_) {
     XSetEventQueueOwner(display_, XCBOwnsEventQueue);
+    XSetErrorHandler(PassOverXlibError);
     copyGc_ = xcb_generate_id(connection_);
     const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     xcb_create_gc(connection_, copyGc_, screen_->root,
