@@ -141,13 +141,16 @@ pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
     GDesktopAppInfo* app = api.DesktopAppInfoNew(desktopId.c_str());
     if (app == nullptr) ThrowCannotStart("no desktop entry " + desktopId);
     gchar* uri = api.FilenameToUri(document.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+        api.ObjectUnref(app);
+        ThrowCannotStart(document + " is no absolute path");
+    }
     GList file{uri, nullptr, nullptr};
     WatchDocument(document);  // before the start, so no opening goes unseen
     pid_t started = 0;
     GError* error = nullptr;
-    const gboolean ok =
-        api.LaunchAsManager(app, uri != nullptr ? &file : nullptr, nullptr,
-                            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, NotePid, &started, &error);
+    const gboolean ok = api.LaunchAsManager(app, &file, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                            nullptr, NotePid, &started, &error);
     api.Free(uri);
     api.ObjectUnref(app);
     if (!ok) {
