@@ -75,6 +75,10 @@ end_scenario() {
     HOLD_PID=
     stop_pid "${WATCH_PID:-}"
     WATCH_PID=
+    if [[ -n "${RESOURCES_SET:-}" ]]; then
+        xprop -root -remove RESOURCE_MANAGER
+        RESOURCES_SET=
+    fi
     S=
 }
 
@@ -348,6 +352,30 @@ scenario_full_run() {
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
+# The server's resources say 144 dots per inch: designs grow by half, but the
+# overlay and the crop stay true pixels.
+scenario_full_run_144_dpi() {
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t144\n')"
+    RESOURCES_SET=1
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '1000' >"$SETTINGS"
+    start_tool
+    expect "countdown window appears" wait_until 15 first_map 0 '残り時間' || return 1
+    expect "its 68x34 design is 102x51 at 144 dpi" \
+        fixed_size "$(window_id 0 '残り時間')" 102 51 || return 1
+    wait_for_overlay || return 1
+    expect "overlay still at 0,0, $((SCREEN_W - 1))x$((SCREEN_H - 1)) pixels" \
+        overlay_geometry_is_right || return 1
+    select_region
+    screenshot overlay-at-144-dpi
+    xdotool click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect_temp_pair
+    expect "bitmap is still the pattern's (10,20)-(109,69)" copy_matches_pattern || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+}
+
 scenario_right_click_idle() {
     mkdir -p "$(dirname "$SETTINGS")"
     printf ' -20' >"$SETTINGS"
@@ -359,6 +387,22 @@ scenario_right_click_idle() {
         return 1
     expect "no temporary file" no_temp_files || return 1
     expect "editor never started" fails editor_started || return 1
+}
+
+# The hint text takes the mouse: a right press on it is dropped, where it
+# would end the tool. The selection that follows proves it was dropped. The
+# move to (300,300), clear of the text's first place, sends the text to the
+# middle of the lower right quarter.
+scenario_press_on_hint_text() {
+    start_tool
+    wait_for_overlay || return 1
+    xdotool mousemove 300 300 mousemove $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4)) click 3
+    select_region
+    xdotool click 1
+    expect "the right press on the hint text was not delivered: the selection goes on" \
+        wait_until 20 editor_started || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
 }
 
 scenario_no_default_editor() {
@@ -473,7 +517,9 @@ SCENARIOS=(
     "1-first-start scenario_first_start"
     "2-countdown scenario_countdown"
     "3-full-run scenario_full_run"
+    "3b-full-run-at-144-dpi scenario_full_run_144_dpi"
     "4-right-click-idle scenario_right_click_idle"
+    "4b-press-on-hint-text scenario_press_on_hint_text"
     "5-no-default-editor scenario_no_default_editor"
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
