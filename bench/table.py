@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Prints the benchmark's figures as a table: medians, ranges and ratios.
+
+Reads lines "tool ready file editor maxrss_kib [wine_working_set_kib]" on
+standard input ("-" where a figure does not apply). Usage:
+    table.py native|wine TITLE < figures
+"""
+import statistics
+import sys
+
+NATIVE_PEERS = [("vantrel", "vantrel"), ("scrot", "scrot -s"), ("maim", "maim -s")]
+COLUMNS = [("ready", "ready ms"), ("file", "input→file ms"), ("editor", "input→editor ms"),
+           ("rss", "peak RSS MiB")]
+
+
+def read_runs(lines):
+    runs = {}
+    for line in lines:
+        fields = line.split()
+        if not fields:
+            continue
+        tool, values = fields[0], fields[1:]
+        names = ["ready", "file", "editor", "rss", "wine_ws"][:len(values)]
+        run = {name: (None if value == "-" else float(value)) for name, value in zip(names, values)}
+        for memory in ("rss", "wine_ws"):
+            if run.get(memory) is not None:
+                run[memory] /= 1024.0  # KiB -> MiB
+        runs.setdefault(tool, []).append(run)
+    return runs
+
+
+def figures(runs, name):
+    return [run[name] for run in runs if run.get(name) is not None]
+
+
+def cell(values):
+    if not values:
+        return "-"
+    return f"{statistics.median(values):7.2f} [{min(values):.2f}–{max(values):.2f}]"
+
+
+def print_table(title, rows, columns):
+    print(title)
+    widths = [max(len(label) for label, _ in rows) + 2] + [27] * len(columns)
+    header = ["tool"] + [heading for _, heading in columns]
+    print("".join(text.ljust(width) for text, width in zip(header, widths)))
+    for label, runs in rows:
+        line = [label] + [cell(figures(runs, name)) for name, _ in columns]
+        print("".join(text.ljust(width) for text, width in zip(line, widths)))
+
+
+def print_ratios(runs):
+    mine = runs.get("vantrel")
+    if not mine:
+        return
+    for tool, label in NATIVE_PEERS[1:]:
+        theirs = runs.get(tool)
+        if not theirs:
+            continue
+        parts = []
+        for name, heading in COLUMNS:
+            a, b = figures(mine, name), figures(theirs, name)
+            if a and b:
+                parts.append(f"{heading.rsplit(' ', 1)[0]} {statistics.median(a) / statistics.median(b):.2f}×")
+        print(f"  vantrel / {label}: " + ", ".join(parts) + " (ratio of medians)")
+
+
+def main():
+    kind, title = sys.argv[1], sys.argv[2]
+    runs = read_runs(sys.stdin)
+    if kind == "native":
+        rows = [(label, runs[tool]) for tool, label in NATIVE_PEERS if tool in runs]
+        print_table(title, rows, COLUMNS)
+        print_ratios(runs)
+    else:
+        rows = [(tool, tool_runs) for tool, tool_runs in runs.items()]
+        columns = [("ready", "start→overlay ms"), ("file", "click→bitmap ms"),
+                   ("editor", "click→editor ms"), ("rss", "peak RSS MiB"),
+                   ("wine_ws", "Wine peak WS MiB")]
+        print_table(title, rows, columns)
+    print("  median [min–max] of each figure")
+    print()
+
+
+if __name__ == "__main__":
+    main()
