@@ -8,11 +8,13 @@ cd "$(dirname "$0")/.."
 
 require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps
+# The benchmark's programs are built with the unit tests, so that they keep compiling.
+require_packages pkg-config libxcb1-dev libxcb-xtest0-dev
 
 jobs=$(nproc)
 
 echo "== unit tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
