@@ -30,6 +30,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -177,14 +178,16 @@ class Display {
         return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     }
 
-    void WatchTopLevelWindows() {
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    void WatchTopLevelWindows(bool watch) {
+        const std::uint32_t mask = watch ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
         xcb_change_window_attributes(connection_, screen_->root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection_);
+        watching_ = watch;
     }
 
-    // Reads the pending events; true once a mapped window of the process
-    // covers the screen but its last column and row.
+    // Reads the pending events (always, or the connection stays readable);
+    // true when, while top-level windows are watched, a mapped window of the
+    // process covers the screen but its last column and row.
     bool OverlayOfProcessShown(pid_t pid) {
         bool shown = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
@@ -195,7 +198,7 @@ class Display {
             if (type == XCB_CONFIGURE_NOTIFY)
                 window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
             std::free(event);
-            if (window != XCB_NONE && IsOverlay(window, pid)) shown = true;
+            if (watching_ && window != XCB_NONE && !shown && IsOverlay(window, pid)) shown = true;
         }
         if (xcb_connection_has_error(connection_) != 0) Fail("the X connection broke");
         return shown;
@@ -244,6 +247,7 @@ class Display {
     xcb_connection_t* connection_;
     xcb_screen_t* screen_ = nullptr;
     xcb_atom_t pidAtom_ = XCB_NONE;
+    bool watching_ = false;
 };
 
 // --- Files: the image and the editor's mark ----------------------------------
@@ -330,7 +334,7 @@ class Run {
                          : inotify_add_watch(inotify.get(), Directory(options_.editorMark).c_str(),
                                              IN_CLOSE_WRITE | IN_MOVED_TO);
         imageWatch_ = imageWatch;
-        if (!options_.readyByGrab) display_.WatchTopLevelWindows();
+        if (!options_.readyByGrab) display_.WatchTopLevelWindows(true);
 
         figures_.start = Now();
         pid_ = Launch(options_.command);
@@ -362,8 +366,10 @@ class Run {
             const timespec pause{static_cast<time_t>(wait / 1'000'000'000),
                                  static_cast<long>(wait % 1'000'000'000)};
             ppoll(fds.data(), fds.size(), &pause, nullptr);
-            if (!options_.readyByGrab && !figures_.ready && display_.OverlayOfProcessShown(pid_))
+            if (display_.OverlayOfProcessShown(pid_)) {
                 figures_.ready = Now();
+                display_.WatchTopLevelWindows(false);
+            }
             if ((fds[1].revents & POLLIN) != 0) ReadFileEvents(inotify);
             if ((fds[2].revents & POLLIN) != 0) {
                 ReadFileEvents(inotify);
@@ -380,9 +386,12 @@ class Run {
     // Half a millisecond between grab probes; otherwise until the next event,
     // or the end of the pause before the input.
     Nanoseconds WaitNs() const {
-        if (!figures_.ready) return options_.readyByGrab ? 500'000 : 100'000'000;
-        if (!figures_.input) return 1'000'000;
-        return 100'000'000;
+        constexpr Nanoseconds idle = 100'000'000;
+        if (!figures_.ready) return options_.readyByGrab ? 500'000 : idle;
+        if (figures_.input) return idle;
+        const Nanoseconds left =
+            *figures_.ready + Nanoseconds{options_.settleMs} * 1'000'000 - Now();
+        return std::clamp<Nanoseconds>(left, 0, idle);
     }
 
     void Inject() {
