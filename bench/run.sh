@@ -12,9 +12,11 @@
 #    Input goes in through XTEST: the same rectangle for every tool, a drag for
 #    the peers, two clicks for vantrel. Every run's picture is checked against
 #    the pattern (its size, and `compare -metric AE` 0).
-# 2. vantrel.exe under Wine at 1920x1080: start -> overlay mapped, second click
-#    -> bitmap and -> test editor started, peak RSS of the Wine process, and
-#    the peak working set that Wine reports to the editor.
+# 2. vantrel.exe under Wine at 1920x1080, beside a floor program that does the
+#    same job with the least code (bench/win32/Floor.cpp), taking turns:
+#    start -> overlay mapped, second click -> bitmap and -> test editor
+#    started, peak RSS of the Wine process, and the peak working set that Wine
+#    reports to the test editor (for vantrel.exe only).
 #
 # Both tables come from bench/vantrel-bench-driver (bench/Driver.cpp), which
 # waits on X events, inotify and the tool's pidfd rather than polling.
@@ -132,50 +134,61 @@ native_table() {
 
 # -- Wine table ---------------------------------------------------------------
 
+# Runs one Windows program once; prints "ready file editor maxrss working-set".
 run_wine() {
-    local what="vantrel.exe run $1" line
+    local program="$1" what="$(basename "$1") run $2" line working_set
     rm -f "$EDITOR_DIR/editor-log.txt" "$EDITOR_DIR/quit" "$EDITOR_DIR/copy.bmp"
     line="$(wine_in "$PREFIX" "$DRIVER" --ready window --input clicks $X0 $Y0 $X1 $Y1 \
-        --file "$APP" .bmp --editor "$EDITOR_DIR/editor-log.txt" --quit "$EDITOR_DIR/quit" \
-        -- wine "$APP/vantrel.exe" 2>/dev/null)" || fail "$what: ${line:-the driver failed}"
+        --file "$(dirname "$program")" .bmp --editor "$EDITOR_DIR/editor-log.txt" \
+        --quit "$EDITOR_DIR/quit" -- wine "$program" 2>/dev/null)" || fail "$what: ${line:-the driver failed}"
     [[ "$line" == *" status=0" ]] || fail "$what: $line"
     check_picture "$EDITOR_DIR/copy.bmp" "$what"
-    local working_set
+    # Wine's own view of the peak working set, which the test editor asks for.
     working_set="$(sed -n 's/^capturer-peak-working-set=//p' "$EDITOR_DIR/editor-log.txt" | tr -d '\r')"
-    echo "$(sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line") $((working_set / 1024))"
+    [[ -n "$working_set" ]] && working_set=$((working_set / 1024)) || working_set=-
+    echo "$(sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line") $working_set"
 }
 
+# vantrel.exe against the floor: a minimal Win32 program doing the same job.
 wine_table() {
+    local build="$REPO_ROOT/build-bench-win" round program name
     require_packages g++-mingw-w64-x86-64 wine64 wine fonts-ipafont-gothic
-    bash "$REPO_ROOT/scripts/build-windows.sh" >/dev/null || fail "Windows build failed"
+    cmake -S "$REPO_ROOT" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON >/dev/null || fail "Windows configure failed"
+    cmake --build "$build" -j"$(nproc)" >/dev/null || fail "Windows build failed"
     SCREEN_W=1920 SCREEN_H=1080
     start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
     paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
     convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
-    PREFIX="$WORK/prefix" APP="$WORK/app" EDITOR_DIR="$WORK/wine-editor"
-    mkdir -p "$APP" "$EDITOR_DIR"
+    PREFIX="$WORK/prefix" EDITOR_DIR="$WORK/wine-editor"
+    mkdir -p "$WORK/app" "$WORK/floor" "$EDITOR_DIR"
     make_prefix "$PREFIX"
-    cp "$BUILD_DIR/vantrel.exe" "$APP/"
-    cp "$BUILD_DIR/e2e-programs/TestEditor.exe" "$EDITOR_DIR/"
+    cp "$build/vantrel.exe" "$WORK/app/"
+    cp "$build/bench/vantrel-floor.exe" "$WORK/floor/"
+    cp "$build/e2e-programs/TestEditor.exe" "$EDITOR_DIR/"
     associate_bmp "$PREFIX" "$EDITOR_DIR/TestEditor.exe"
     wine_in "$PREFIX" wineserver -k 2>/dev/null
     wine_in "$PREFIX" wineserver -w
 
     local cold
-    cold="$(run_wine cold)" || exit 1
+    cold="$(run_wine "$WORK/app/vantrel.exe" cold)" || exit 1
     read -r c_ready c_file c_editor _ <<<"$cold"
     wine_in "$PREFIX" wineserver -w
     wine_in "$PREFIX" wineserver -p600 # kept running for the warm runs
-    run_wine warm-up >/dev/null || exit 1
+    local programs=("$WORK/app/vantrel.exe" "$WORK/floor/vantrel-floor.exe") names=(vantrel.exe floor)
     : >"$WORK/wine.txt"
-    for ((round = 1; round <= ROUNDS; round++)); do
-        echo "vantrel.exe $(run_wine "$round")" >>"$WORK/wine.txt" || exit 1
+    for ((round = 0; round <= ROUNDS; round++)); do # round 0 brings Wine's services up again
+        for i in 0 1; do
+            program="${programs[(i + round) % 2]}" name="${names[(i + round) % 2]}"
+            line="$(run_wine "$program" "$round")" || exit 1
+            ((round > 0)) && echo "$name $line" >>"$WORK/wine.txt"
+        done
     done
     remove_server_directory "$PREFIX"
     stop_xvfb
     python3 "$REPO_ROOT/bench/table.py" wine \
-        "vantrel.exe under $(wine --version 2>/dev/null), Xvfb ${SCREEN_W}x${SCREEN_H}, ${ROUNDS} warm runs
-(cold first run: start→overlay $c_ready ms, click→bitmap $c_file ms, click→editor $c_editor ms)" \
+        "Wine: $(wine --version 2>/dev/null), Xvfb ${SCREEN_W}x${SCREEN_H}, ${ROUNDS} warm rounds after a warm-up
+(vantrel.exe's cold first run: start→overlay $c_ready ms, click→bitmap $c_file ms, click→editor $c_editor ms)" \
         <"$WORK/wine.txt"
 }
 

@@ -9,6 +9,10 @@ import statistics
 import sys
 
 NATIVE_PEERS = [("vantrel", "vantrel"), ("scrot", "scrot -s"), ("maim", "maim -s")]
+WINE_PROGRAMS = [("vantrel.exe", "vantrel.exe"), ("floor", "floor")]
+WINE_COLUMNS = [("ready", "start→overlay ms"), ("file", "click→bitmap ms"),
+                ("editor", "click→editor ms"), ("rss", "peak RSS MiB"),
+                ("wine_ws", "Wine peak WS MiB")]
 COLUMNS = [("ready", "ready ms"), ("file", "input→file ms"), ("editor", "input→editor ms"),
            ("rss", "peak RSS MiB")]
 
@@ -49,20 +53,19 @@ def print_table(title, rows, columns):
         print("".join(text.ljust(width) for text, width in zip(line, widths)))
 
 
-def print_ratios(runs):
-    mine = runs.get("vantrel")
-    if not mine:
+def print_ratios(runs, mine, peers, columns):
+    if not runs.get(mine):
         return
-    for tool, label in NATIVE_PEERS[1:]:
-        theirs = runs.get(tool)
-        if not theirs:
+    for tool, label in peers:
+        if not runs.get(tool):
             continue
         parts = []
-        for name, heading in COLUMNS:
-            a, b = figures(mine, name), figures(theirs, name)
+        for name, heading in columns:
+            a, b = figures(runs[mine], name), figures(runs[tool], name)
             if a and b:
-                parts.append(f"{heading.rsplit(' ', 1)[0]} {statistics.median(a) / statistics.median(b):.2f}×")
-        print(f"  vantrel / {label}: " + ", ".join(parts) + " (ratio of medians)")
+                ratio = statistics.median(a) / statistics.median(b)
+                parts.append(f"{heading.rsplit(' ', 1)[0]} {ratio:.2f}×")
+        print(f"  {mine} / {label}: " + ", ".join(parts) + " (ratio of medians)")
 
 
 def main():
@@ -71,13 +74,11 @@ def main():
     if kind == "native":
         rows = [(label, runs[tool]) for tool, label in NATIVE_PEERS if tool in runs]
         print_table(title, rows, COLUMNS)
-        print_ratios(runs)
+        print_ratios(runs, "vantrel", NATIVE_PEERS[1:], COLUMNS)
     else:
-        rows = [(tool, tool_runs) for tool, tool_runs in runs.items()]
-        columns = [("ready", "start→overlay ms"), ("file", "click→bitmap ms"),
-                   ("editor", "click→editor ms"), ("rss", "peak RSS MiB"),
-                   ("wine_ws", "Wine peak WS MiB")]
-        print_table(title, rows, columns)
+        rows = [(tool, runs[tool]) for tool, _ in WINE_PROGRAMS if tool in runs]
+        print_table(title, rows, WINE_COLUMNS)
+        print_ratios(runs, "vantrel.exe", WINE_PROGRAMS[1:], WINE_COLUMNS[:4])
     print("  median [min–max] of each figure")
     print()
 
