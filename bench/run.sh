@@ -20,7 +20,8 @@
 #
 # Both tables come from bench/vantrel-bench-driver (bench/Driver.cpp), which
 # waits on X events, inotify and the tool's pidfd rather than polling.
-# BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0 or BENCH_WINE=0 leaves a table out.
+# BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0 or BENCH_WINE=0 leaves a table out;
+# VANTREL_BIN names another native program to measure (default: the one built here).
 set -uo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
@@ -31,7 +32,7 @@ ROUNDS="${BENCH_ROUNDS:-10}"
 BENCH_BUILD="$REPO_ROOT/build-bench"
 DRIVER="$BENCH_BUILD/bench/vantrel-bench-driver"
 BENCH_EDITOR="$BENCH_BUILD/bench/vantrel-bench-editor"
-VANTREL="$BENCH_BUILD/vantrel"
+VANTREL="${VANTREL_BIN:-$BENCH_BUILD/vantrel}"
 # The rectangle: left, top, right, bottom (the right and bottom edges excluded).
 X0=100 Y0=200 X1=500 Y1=500
 CROP_W=$((X1 - X0)) CROP_H=$((Y1 - Y0))
