@@ -1,0 +1,167 @@
+// The tool's own message dialog: the text, a title and an OK button.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/x11/X11Platform.h"
+
+namespace vantrel::x11 {
+namespace {
+
+constexpr std::uint32_t kTextColour = 0x000000;
+constexpr const char* kButtonCaption = "OK";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+// Where everything of the dialog goes, in its pixels.
+struct DialogLayout {
+    int width = 0, height = 0;
+    int padding = 0;
+    int lineHeight = 0;
+    PixelRect button;
+};
+
+bool Inside(const PixelRect& area, int x, int y) {
+    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+bool ClosingKey(xcb_keysym_t sym) {
+    return sym == 0xff0d || sym == 0xff8d || sym == 0xff1b || sym == ' ';  // Return, Enter, Escape
+}
+
+}  // namespace
+
+void X11Platform::ShowMessageDialog(const std::string& text, const std::string& title) {
+    const Font font;  // the default face
+    const std::vector<std::string> lines = Lines(text);
+    DialogLayout layout;
+    layout.padding = Scaled(16);
+    int textWidth = 0;
+    for (const std::string& line : lines) {
+        const TextSize size = text_.Measure(font, line.empty() ? " " : line);
+        textWidth = std::max(textWidth, size.width);
+        layout.lineHeight = std::max(layout.lineHeight, size.height);
+    }
+    const int buttonWidth = Scaled(88);
+    const int buttonHeight = std::max(Scaled(26), layout.lineHeight + Scaled(8));
+    layout.width =
+        std::max({textWidth + 2 * layout.padding, buttonWidth + 2 * layout.padding, Scaled(240)});
+    const int textHeight = layout.lineHeight * static_cast<int>(lines.size());
+    layout.height = layout.padding * 3 + textHeight + buttonHeight;
+    layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
+                     buttonHeight};
+
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const int x = (screen_->width_in_pixels - layout.width) / 2;
+    const int y = (screen_->height_in_pixels - layout.height) / 3;
+    const std::uint32_t values[] = {
+        PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0)),
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+            XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root,
+                      static_cast<std::int16_t>(std::max(x, 0)),
+                      static_cast<std::int16_t>(std::max(y, 0)),
+                      static_cast<std::uint16_t>(layout.width),
+                      static_cast<std::uint16_t>(layout.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    SetTitle(window, title);
+    SetFixedSize(window, layout.width, layout.height, true);
+    SetCardinals(window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, {Atom("WM_DELETE_WINDOW")});
+    SetCardinals(window, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                 {Atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+    SetCardinals(window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, {Atom("_NET_WM_STATE_ABOVE")});
+    // The text as a property too, for tools that read a window's text out loud.
+    SetText(window, Atom("_VANTREL_TEXT"), text);
+    xcb_map_window(connection_, window);
+
+    const auto paint = [&] {
+        const std::uint32_t face[] = {PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0))};
+        xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, face);
+        const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(layout.width),
+                                  static_cast<std::uint16_t>(layout.height)};
+        xcb_poly_fill_rectangle(connection_, window, paintGc_, 1, &all);
+        const PixelRect clip{0, 0, layout.width, layout.height};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text_.Draw(window, font, lines[i], layout.padding,
+                       layout.padding + layout.lineHeight * static_cast<int>(i), kTextColour, clip);
+        }
+        const PixelRect& b = layout.button;
+        const std::uint32_t buttonFace[] = {PixelOf(Color::Rgb(0xE1, 0xE1, 0xE1))};
+        xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, buttonFace);
+        const xcb_rectangle_t inside{static_cast<std::int16_t>(b.x), static_cast<std::int16_t>(b.y),
+                                     static_cast<std::uint16_t>(b.width),
+                                     static_cast<std::uint16_t>(b.height)};
+        xcb_poly_fill_rectangle(connection_, window, paintGc_, 1, &inside);
+        const std::uint32_t edge[] = {PixelOf(Color::Rgb(0x70, 0x70, 0x70))};
+        xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, edge);
+        const xcb_rectangle_t outline{inside.x, inside.y, static_cast<std::uint16_t>(b.width - 1),
+                                      static_cast<std::uint16_t>(b.height - 1)};
+        xcb_poly_rectangle(connection_, window, paintGc_, 1, &outline);
+        const TextSize caption = text_.Measure(font, kButtonCaption);
+        text_.Draw(window, font, kButtonCaption, b.x + (b.width - caption.width) / 2,
+                   b.y + (b.height - caption.height) / 2, kTextColour, clip);
+    };
+
+    bool pressed = false;
+    bool done = false;
+    while (!done) {
+        const EventPtr event = NextEvent();
+        if (!event) continue;
+        const std::uint8_t type = event->response_type & 0x7F;
+        switch (type) {
+            case XCB_EXPOSE:
+                if (reinterpret_cast<xcb_expose_event_t&>(*event).window != window) break;
+                if (reinterpret_cast<xcb_expose_event_t&>(*event).count == 0) paint();
+                continue;
+            case XCB_MAP_NOTIFY:
+                if (reinterpret_cast<xcb_map_notify_event_t&>(*event).window != window) break;
+                // With no window manager nobody else gives it the keyboard.
+                xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+                continue;
+            case XCB_KEY_PRESS: {
+                const auto& key = reinterpret_cast<xcb_key_press_event_t&>(*event);
+                if (key.event != window) break;
+                VirtualKey(key.detail);  // makes sure the keyboard map is read
+                const std::size_t at = static_cast<std::size_t>(key.detail - minKeycode_) *
+                                       static_cast<std::size_t>(keysymsPerKeycode_);
+                if (at < keysyms_.size() && ClosingKey(keysyms_[at])) done = true;
+                continue;
+            }
+            case XCB_BUTTON_PRESS: {
+                const auto& press = reinterpret_cast<xcb_button_press_event_t&>(*event);
+                if (press.event != window) break;
+                pressed = press.detail == 1 && Inside(layout.button, press.event_x, press.event_y);
+                continue;
+            }
+            case XCB_BUTTON_RELEASE: {
+                const auto& release = reinterpret_cast<xcb_button_release_event_t&>(*event);
+                if (release.event != window) break;
+                done = pressed && release.detail == 1 &&
+                       Inside(layout.button, release.event_x, release.event_y);
+                pressed = false;
+                continue;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                const auto& message = reinterpret_cast<xcb_client_message_event_t&>(*event);
+                if (message.window != window) break;
+                done = message.format == 32 && message.data.data32[0] == Atom("WM_DELETE_WINDOW");
+                continue;
+            }
+            default:
+                break;
+        }
+        Dispatch(*event, window);
+    }
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+}
+
+}  // namespace vantrel::x11

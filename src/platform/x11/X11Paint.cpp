@@ -1,0 +1,208 @@
+// Painting a window: its persistent image (or background), then the
+// windowless controls over it, in the order the window holds them.
+#include <algorithm>
+
+#include "common/Numbers.h"
+#include "platform/ApiConstants.h"
+#include "platform/x11/X11Platform.h"
+
+namespace vantrel::x11 {
+namespace {
+
+// The classic system colours of a Windows desktop, as the designs name them.
+std::uint32_t SystemColour(std::uint32_t index) {
+    switch (index) {
+        case api::ColorWindow:
+            return 0xFFFFFF;
+        case api::ColorWindowText:
+            return 0x000000;
+        case api::ColorButtonFace:
+            return 0xF0F0F0;
+        default:
+            return 0xC0C0C0;
+    }
+}
+
+int LowestBit(std::uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// Scales an 8-bit channel into a visual's mask, and back.
+std::uint32_t IntoMask(std::uint32_t channel, std::uint32_t mask) {
+    const int shift = LowestBit(mask);
+    const std::uint32_t top = mask >> shift;
+    return ((channel * top + 127) / 255) << shift;
+}
+
+std::uint32_t FromMask(std::uint32_t pixel, std::uint32_t mask) {
+    const int shift = LowestBit(mask);
+    const std::uint32_t top = mask >> shift;
+    return top == 0 ? 0 : (((pixel & mask) >> shift) * 255 + top / 2) / top;
+}
+
+bool Intersect(const PixelRect& a, const PixelRect& b, PixelRect& out) {
+    const int left = std::max(a.x, b.x);
+    const int top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.width, b.x + b.width);
+    const int bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top) return false;
+    out = {left, top, right - left, bottom - top};
+    return true;
+}
+
+PixelRect ControlRect(const ControlState& control) {
+    return {RoundToInt32(control.left), RoundToInt32(control.top),
+            std::max(RoundToInt32(control.width), 0), std::max(RoundToInt32(control.height), 0)};
+}
+
+xcb_rectangle_t ToX(const PixelRect& area) {
+    return {static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+            static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height)};
+}
+
+}  // namespace
+
+std::uint32_t X11Platform::PixelOf(const Color& color) const {
+    const std::uint32_t rgb = color.IsSystem ? SystemColour(color.Value) : color.Value;
+    if (visual_ == nullptr) return rgb;
+    return IntoMask((rgb >> 16) & 0xFF, visual_->red_mask) |
+           IntoMask((rgb >> 8) & 0xFF, visual_->green_mask) |
+           IntoMask(rgb & 0xFF, visual_->blue_mask);
+}
+
+std::uint32_t X11Platform::RgbOf(std::uint32_t pixel) const {
+    return FromMask(pixel, visual_->red_mask) << 16 | FromMask(pixel, visual_->green_mask) << 8 |
+           FromMask(pixel, visual_->blue_mask);
+}
+
+Font X11Platform::LabelFont(const ControlDesign& design) const {
+    return design.TextFont;  // an empty name is the default face
+}
+
+// -- Sizes and hits ------------------------------------------------------------------
+
+void X11Platform::MeasureLabel(ControlState& label) {
+    const TextSize size = text_.Measure(LabelFont(label.design), label.caption);
+    label.width = static_cast<float>(size.width);
+    label.height = static_cast<float>(size.height);
+    label.sizePending = false;
+}
+
+void X11Platform::EnsureMeasured(ControlState& control) {
+    if (control.sizePending) MeasureLabel(control);
+}
+
+bool X11Platform::OverVisibleLabel(const WindowState& state, float x, float y) {
+    for (const ControlState& control : state.controls) {
+        if (control.design.Kind != ControlKind::Label || !control.visible) continue;
+        if (control.sizePending) continue;  // not painted yet, so not under the pointer
+        if (x >= control.left && x < control.left + control.width && y >= control.top &&
+            y < control.top + control.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// -- Invalidation: the server answers with Expose, and Expose paints ----------------
+
+void X11Platform::Invalidate(const WindowState& state, const PixelRect& area) {
+    if (!state.visible || state.window == 0) return;
+    PixelRect inside;
+    if (!Intersect(area, {0, 0, state.width, state.height}, inside)) return;
+    xcb_clear_area(connection_, 1, state.window, static_cast<std::int16_t>(inside.x),
+                   static_cast<std::int16_t>(inside.y), static_cast<std::uint16_t>(inside.width),
+                   static_cast<std::uint16_t>(inside.height));
+}
+
+void X11Platform::InvalidateControl(const WindowState& state, const ControlState& control) {
+    if (control.design.Kind == ControlKind::Timer || control.sizePending) return;
+    PixelRect area = ControlRect(control);
+    // An outline of zero size still covers a pixel.
+    Invalidate(state, {area.x - 1, area.y - 1, area.width + 2, area.height + 2});
+}
+
+// -- Painting ---------------------------------------------------------------------------
+
+void X11Platform::Paint(WindowState& state, const PixelRect& area) {
+    if (state.window == 0) return;
+    const xcb_rectangle_t whole = ToX(area);
+    if (state.design.PersistentDrawing && state.image != 0) {
+        xcb_copy_area(connection_, state.image, state.window, paintGc_,
+                      static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                      static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                      whole.width, whole.height);
+    } else {
+        const std::uint32_t fill[] = {PixelOf(state.design.BackColor)};
+        xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, fill);
+        xcb_poly_fill_rectangle(connection_, state.window, paintGc_, 1, &whole);
+    }
+    for (ControlState& control : state.controls) {
+        if (!control.visible) continue;
+        EnsureMeasured(control);
+        PaintControl(state, control, area);
+    }
+}
+
+void X11Platform::PaintControl(const WindowState& state, const ControlState& control,
+                               const PixelRect& area) {
+    const PixelRect box = ControlRect(control);
+    switch (control.design.Kind) {
+        case ControlKind::Shape: {
+            // A one-pixel outline on the box's own pixels, hollow inside.
+            xcb_rectangle_t clip = ToX(area);
+            xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, paintGc_, 0, 0, 1,
+                                    &clip);
+            const std::uint32_t pen[] = {PixelOf(control.design.ForeColor)};
+            xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, pen);
+            const xcb_rectangle_t outline{static_cast<std::int16_t>(box.x),
+                                          static_cast<std::int16_t>(box.y),
+                                          static_cast<std::uint16_t>(std::max(box.width - 1, 0)),
+                                          static_cast<std::uint16_t>(std::max(box.height - 1, 0))};
+            xcb_poly_rectangle(connection_, state.window, paintGc_, 1, &outline);
+            const std::uint32_t noClip[] = {XCB_NONE};
+            xcb_change_gc(connection_, paintGc_, XCB_GC_CLIP_MASK, noClip);
+            break;
+        }
+        case ControlKind::Label: {
+            PixelRect visible;
+            if (!Intersect(area, box, visible)) break;
+            if (!control.design.TransparentBack) {
+                const std::uint32_t back[] = {PixelOf(control.design.BackColor)};
+                xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, back);
+                const xcb_rectangle_t fill = ToX(visible);
+                xcb_poly_fill_rectangle(connection_, state.window, paintGc_, 1, &fill);
+            }
+            const Font font = LabelFont(control.design);
+            int left = box.x;
+            if (control.design.CenterText) {
+                left += (box.width - text_.Measure(font, control.caption).width) / 2;
+            }
+            const std::uint32_t rgb = control.design.ForeColor.IsSystem
+                                          ? RgbOf(PixelOf(control.design.ForeColor))
+                                          : control.design.ForeColor.Value;
+            text_.Draw(state.window, font, control.caption, left, box.y, rgb, visible);
+            break;
+        }
+        case ControlKind::PictureBox: {
+            PixelRect visible;
+            if (control.image == 0 || !Intersect(area, box, visible)) break;
+            xcb_copy_area(
+                connection_, control.image, state.window, paintGc_,
+                static_cast<std::int16_t>(visible.x - box.x),
+                static_cast<std::int16_t>(visible.y - box.y), static_cast<std::int16_t>(visible.x),
+                static_cast<std::int16_t>(visible.y), static_cast<std::uint16_t>(visible.width),
+                static_cast<std::uint16_t>(visible.height));
+            break;
+        }
+        case ControlKind::Timer:
+            break;
+    }
+}
+
+}  // namespace vantrel::x11

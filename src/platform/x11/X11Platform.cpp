@@ -1,0 +1,469 @@
+#include "platform/x11/X11Platform.h"
+
+// After the program's headers: Xlib's macros would change their names.
+#include <X11/Xlib-xcb.h>
+#include <poll.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ApiConstants.h"
+
+namespace vantrel::x11 {
+namespace {
+
+constexpr double kDefaultDpi = 96;
+constexpr std::uint32_t kKeysymEscape = 0xff1b;
+
+std::int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Xft.dpi from the resources the server keeps on the root window.
+double ResourceDpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) return kDefaultDpi;
+    constexpr const char* kName = "Xft.dpi:";
+    for (const char* line = resources; line != nullptr && *line != '\0';) {
+        if (std::strncmp(line, kName, std::strlen(kName)) == 0) {
+            const double dpi = std::strtod(line + std::strlen(kName), nullptr);
+            if (dpi >= 24 && dpi <= 1200) return dpi;
+        }
+        line = std::strchr(line, '\n');
+        if (line != nullptr) ++line;
+    }
+    return kDefaultDpi;
+}
+
+xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; screens.rem > 0; ++i, xcb_screen_next(&screens)) {
+        if (i == number) return screens.data;
+    }
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+}
+
+xcb_visualtype_t* VisualOf(const xcb_screen_t* screen) {
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == screen->root_visual) return visuals.data;
+        }
+    }
+    return nullptr;
+}
+
+std::int16_t ModifierMask(std::uint16_t state) {
+    std::int16_t mask = 0;
+    if ((state & XCB_MOD_MASK_SHIFT) != 0) mask |= 1;
+    if ((state & XCB_MOD_MASK_CONTROL) != 0) mask |= 2;
+    if ((state & XCB_MOD_MASK_1) != 0) mask |= 4;
+    return mask;
+}
+
+std::int16_t HeldButtons(std::uint16_t state) {
+    std::int16_t buttons = 0;
+    if ((state & XCB_BUTTON_MASK_1) != 0) buttons |= 1;
+    if ((state & XCB_BUTTON_MASK_3) != 0) buttons |= 2;
+    if ((state & XCB_BUTTON_MASK_2) != 0) buttons |= 4;
+    return buttons;
+}
+
+// X numbers the middle button 2 and the right one 3; wheel steps (4 to 7)
+// are no presses.
+std::int16_t ButtonCode(xcb_button_t button) {
+    switch (button) {
+        case 1:
+            return 1;
+        case 2:
+            return 4;
+        case 3:
+            return 2;
+        case 8:
+            return 8;
+        case 9:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+// The virtual-key code of a key's unshifted symbol; 0 for keys without one.
+std::int16_t KeysymToVirtualKey(xcb_keysym_t sym) {
+    if (sym >= 'a' && sym <= 'z') return static_cast<std::int16_t>(sym - 'a' + 'A');
+    if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9') || sym == ' ') {
+        return static_cast<std::int16_t>(sym);
+    }
+    if (sym >= 0xffbe && sym <= 0xffd5) return static_cast<std::int16_t>(112 + (sym - 0xffbe));
+    if (sym >= 0xffb0 && sym <= 0xffb9) return static_cast<std::int16_t>(96 + (sym - 0xffb0));
+    switch (sym) {
+        case 0xff08:
+            return 8;  // BackSpace
+        case 0xff09:
+            return 9;  // Tab
+        case 0xff0d:
+            return 13;  // Return
+        case 0xff8d:
+            return 13;  // KP_Enter
+        case 0xff13:
+            return 19;  // Pause
+        case kKeysymEscape:
+            return 27;
+        case 0xff50:
+            return 36;  // Home
+        case 0xff51:
+            return 37;  // Left
+        case 0xff52:
+            return 38;  // Up
+        case 0xff53:
+            return 39;  // Right
+        case 0xff54:
+            return 40;  // Down
+        case 0xff55:
+            return 33;  // Prior
+        case 0xff56:
+            return 34;  // Next
+        case 0xff57:
+            return 35;  // End
+        case 0xff63:
+            return 45;  // Insert
+        case 0xffff:
+            return 46;  // Delete
+        case 0xffe1:
+        case 0xffe2:
+            return 16;  // Shift
+        case 0xffe3:
+        case 0xffe4:
+            return 17;  // Control
+        case 0xffe9:
+        case 0xffea:
+            return 18;  // Alt
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+X11Platform::X11Platform(Display* display)
+    : displayOwner_(display, XCloseDisplay),
+      display_(display),
+      connection_(XGetXCBConnection(display)),
+      screen_(ScreenOf(connection_, DefaultScreen(display))),
+      visual_(VisualOf(screen_)),
+      dpi_(ResourceDpi(display)),
+      twipsPerPixel_(static_cast<float>(1440.0 / dpi_)),
+      text_(display, dpi_) {
+    XSetEventQueueOwner(display_, XCBOwnsEventQueue);
+    copyGc_ = xcb_generate_id(connection_);
+    const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+    xcb_create_gc(connection_, copyGc_, screen_->root,
+                  XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, copyValues);
+    paintGc_ = xcb_generate_id(connection_);
+    const std::uint32_t paintValues[] = {0};
+    xcb_create_gc(connection_, paintGc_, screen_->root, XCB_GC_GRAPHICS_EXPOSURES, paintValues);
+}
+
+X11Platform::~X11Platform() {
+    for (auto& entry : windows_) ReleaseWindow(*entry.second);
+    xcb_free_gc(connection_, copyGc_);
+    xcb_free_gc(connection_, paintGc_);
+    xcb_flush(connection_);
+}
+
+// -- Loops ----------------------------------------------------------------------
+
+void X11Platform::RunEventLoop() {
+    while (AnyWindowLoaded()) WaitAndDispatch(std::nullopt);
+}
+
+void X11Platform::ShowModal(WindowId window) {
+    Show(window);
+    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch(std::nullopt);
+}
+
+void X11Platform::DoEvents() {
+    xcb_flush(connection_);
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+        const EventPtr event(raw, std::free);
+        Dispatch(*event, std::nullopt);
+    }
+    CheckConnection();
+}
+
+void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
+    const EventPtr event = NextEvent();
+    if (event) Dispatch(*event, modal);
+}
+
+X11Platform::EventPtr X11Platform::NextEvent() {
+    XFlush(display_);  // the text drawn through Xft, then everything else
+    xcb_flush(connection_);
+    if (xcb_generic_event_t* waiting = xcb_poll_for_event(connection_)) {
+        return {waiting, std::free};
+    }
+    CheckConnection();
+    pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    poll(&server, 1, MillisecondsToNextTimer());
+    xcb_generic_event_t* arrived = xcb_poll_for_event(connection_);
+    CheckConnection();
+    RunDueTimers();
+    return {arrived, std::free};
+}
+
+void X11Platform::CheckConnection() const {
+    if (xcb_connection_has_error(connection_) != 0) {
+        throw Failure(FailureNumber::InternalError, "The connection to the X server was lost");
+    }
+}
+
+// -- Timers -----------------------------------------------------------------------
+
+int X11Platform::MillisecondsToNextTimer() const {
+    std::optional<std::int64_t> next;
+    for (const auto& entry : windows_) {
+        if (entry.second->window == 0) continue;
+        for (const ControlState& control : entry.second->controls) {
+            if (control.timerEnabled && (!next || control.nextTickMs < *next)) {
+                next = control.nextTickMs;
+            }
+        }
+    }
+    if (!next) return -1;
+    return static_cast<int>(std::max<std::int64_t>(*next - NowMs(), 0));
+}
+
+void X11Platform::RunDueTimers() {
+    const std::int64_t now = NowMs();
+    std::vector<ControlId> due;
+    for (const auto& entry : windows_) {
+        if (entry.second->window == 0) continue;
+        const auto& controls = entry.second->controls;
+        for (std::size_t slot = 0; slot < controls.size(); ++slot) {
+            if (controls[slot].timerEnabled && controls[slot].nextTickMs <= now) {
+                due.push_back({entry.first, static_cast<int>(slot)});
+            }
+        }
+    }
+    // A tick may unload its window or stop other timers: each is checked again.
+    for (const ControlId& timer : due) {
+        if (!IsLoaded(timer.Window)) continue;
+        ControlState& control = Control(timer);
+        if (!control.timerEnabled) continue;
+        control.nextTickMs = now + control.design.IntervalMs;
+        Loaded(timer.Window).owner->Timer(timer.Slot);
+    }
+}
+
+// -- Dispatch -----------------------------------------------------------------------
+
+// The window an event is about, for the kinds this program asks for.
+static xcb_window_t EventWindow(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+        case XCB_EXPOSE:
+            return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY:
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        case XCB_VISIBILITY_NOTIFY:
+            return reinterpret_cast<const xcb_visibility_notify_event_t&>(event).window;
+        case XCB_CLIENT_MESSAGE:
+            return reinterpret_cast<const xcb_client_message_event_t&>(event).window;
+        default:
+            return 0;
+    }
+}
+
+void X11Platform::Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_t> modal) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        keysyms_.clear();  // read again at the next key
+        return;
+    }
+    WindowState* state = ByXWindow(EventWindow(event));
+    if (state == nullptr) return;
+    const bool input = type == XCB_BUTTON_PRESS || type == XCB_MOTION_NOTIFY ||
+                       type == XCB_KEY_PRESS || type == XCB_BUTTON_RELEASE;
+    if (input && modal) return;  // a modal dialog is up: the other windows take no input
+    DispatchToWindow(*state, event);
+}
+
+void X11Platform::DispatchToWindow(WindowState& state, xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+        case XCB_EXPOSE: {
+            const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+            Paint(state, {expose.x, expose.y, expose.width, expose.height});
+            break;
+        }
+        case XCB_BUTTON_PRESS: {
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+            const std::int16_t button = ButtonCode(press.detail);
+            const auto x = static_cast<float>(press.event_x);
+            const auto y = static_cast<float>(press.event_y);
+            if (button == 0 || OverVisibleLabel(state, x, y)) break;  // the label takes it
+            state.owner->Form_MouseDown(button, ModifierMask(press.state), x, y);
+            break;
+        }
+        case XCB_MOTION_NOTIFY: {
+            const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+            const auto x = static_cast<float>(motion.event_x);
+            const auto y = static_cast<float>(motion.event_y);
+            if (OverVisibleLabel(state, x, y)) break;
+            state.owner->Form_MouseMove(HeldButtons(motion.state), ModifierMask(motion.state), x,
+                                        y);
+            break;
+        }
+        case XCB_KEY_PRESS: {
+            const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+            const std::int16_t code = VirtualKey(key.detail);
+            if (code != 0) state.owner->Form_KeyDown(code, ModifierMask(key.state));
+            break;
+        }
+        case XCB_VISIBILITY_NOTIFY: {
+            // Something came above the overlay: it goes back on top.
+            const auto& seen = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
+            if (state.overlay && state.visible && seen.state != XCB_VISIBILITY_UNOBSCURED) {
+                const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+                xcb_configure_window(connection_, state.window, XCB_CONFIG_WINDOW_STACK_MODE,
+                                     above);
+            }
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (message.format == 32 && message.data.data32[0] == Atom("WM_DELETE_WINDOW")) {
+                Unload(state.id);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::int16_t X11Platform::VirtualKey(xcb_keycode_t keycode) {
+    if (keysyms_.empty()) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        minKeycode_ = setup->min_keycode;
+        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, minKeycode_, count), nullptr);
+        if (reply == nullptr) return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+        keysymsPerKeycode_ = reply->keysyms_per_keycode;
+        std::free(reply);
+    }
+    if (keycode < minKeycode_ || keysymsPerKeycode_ == 0) return 0;
+    const std::size_t at = static_cast<std::size_t>(keycode - minKeycode_) *
+                           static_cast<std::size_t>(keysymsPerKeycode_);
+    return at < keysyms_.size() ? KeysymToVirtualKey(keysyms_[at]) : 0;
+}
+
+// -- Reports --------------------------------------------------------------------------
+
+void X11Platform::ReportUnhandledFailure(const Failure& failure) {
+    const int number = static_cast<int>(failure.Number());
+    std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
+    std::fflush(stderr);
+    try {
+        ShowMessageDialog(
+            "実行時エラー '" + std::to_string(number) + "':\n\n" + failure.Description(),
+            "Vantrel");
+    } catch (const Failure& dialog) {
+        std::fprintf(stderr, "vantrel: (the message could not be shown: %s)\n",
+                     dialog.Description().c_str());
+    }
+}
+
+int X11Platform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
+    try {
+        ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
+    } catch (const Failure& dialog) {
+        // Without a way to show it, the message still reaches the user.
+        std::fprintf(stderr, "vantrel: %s (%s)\n", prompt.c_str(), dialog.Description().c_str());
+    }
+    return 1;  // OK
+}
+
+// -- Editor -------------------------------------------------------------------------------
+
+Handle X11Platform::FindExecutableA(const std::string& /*file*/, const std::string& /*directory*/,
+                                    std::string& result) {
+    const std::string id = editor_.DefaultFor("image/bmp");
+    std::string filled = id;
+    filled.resize(std::max(result.size(), id.size() + 1), '\0');
+    result = std::move(filled);
+    return id.empty() ? 31 : 33;  // no association : found
+}
+
+double X11Platform::Launch(const std::string& program, const std::string& document,
+                           int /*windowStyle*/) {
+    return static_cast<double>(editor_.Start(program, document));
+}
+
+Handle X11Platform::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
+                                std::uint32_t processId) {
+    return editor_.Open(static_cast<pid_t>(processId));
+}
+
+std::uint32_t X11Platform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
+    xcb_flush(connection_);  // the overlay is gone from the screen before the wait
+    return editor_.Wait(handle, milliseconds);
+}
+
+bool X11Platform::CloseHandle(Handle handle) {
+    return editor_.Close(handle);
+}
+
+// -- The system's clock and the desktop -----------------------------------------------
+
+std::uint32_t X11Platform::GetTickCount() {
+    return static_cast<std::uint32_t>(NowMs());
+}
+
+Handle X11Platform::GetDesktopWindow() {
+    return static_cast<Handle>(screen_->root);
+}
+
+// The root window is its own drawing surface; so is each window of ours.
+Handle X11Platform::GetDC(Handle window) {
+    if (window == static_cast<Handle>(screen_->root)) return window;
+    WindowState* state = ByXWindow(static_cast<xcb_window_t>(window));
+    return state != nullptr ? window : 0;
+}
+
+int X11Platform::ReleaseDC(Handle window, Handle dc) noexcept {
+    return window == dc && window != 0 ? 1 : 0;
+}
+
+bool X11Platform::GetWindowRect(Handle window, RECT32& rect) {
+    if (window == static_cast<Handle>(screen_->root)) {
+        rect = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+        return true;
+    }
+    const WindowState* state = ByXWindow(static_cast<xcb_window_t>(window));
+    if (state == nullptr) return false;
+    rect = {state->left, state->top, state->left + state->width, state->top + state->height};
+    return true;
+}
+
+float X11Platform::ScreenWidth() {
+    return static_cast<float>(screen_->width_in_pixels) * twipsPerPixel_;
+}
+
+float X11Platform::ScreenHeight() {
+    return static_cast<float>(screen_->height_in_pixels) * twipsPerPixel_;
+}
+
+}  // namespace vantrel::x11

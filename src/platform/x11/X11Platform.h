@@ -1,0 +1,217 @@
+#pragma once
+
+// No Xlib header here: its macros (None, Status, Bool) clash with the
+// program's own names. Only the display's type is needed, as Xlib names it.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/x11/X11Editor.h"
+#include "platform/x11/X11Files.h"
+#include "platform/x11/X11Text.h"
+
+namespace vantrel::x11 {
+
+// One control of a loaded window. Labels and the shape have no X window of
+// their own: they are painted over the window's picture on every Expose.
+struct ControlState {
+    ControlDesign design;
+    float left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    std::string caption;
+    bool sizePending = false;  // an auto-size label not yet measured
+    xcb_pixmap_t image = 0;    // picture boxes: their persistent image
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<std::uint32_t> pixels;  // the last image read back
+    bool timerEnabled = false;
+    std::int64_t nextTickMs = 0;
+};
+
+struct WindowState {
+    WindowId id = 0;
+    xcb_window_t window = 0;  // 0 once unloaded
+    WindowEvents* owner = nullptr;
+    WindowDesign design;
+    bool overlay = false;  // borderless: unmanaged, takes input by grabs
+    bool visible = false;
+    bool grabbed = false;
+    int left = 0, top = 0, width = 0, height = 0;  // client area, pixels
+    xcb_pixmap_t image = 0;                        // the persistent image
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<ControlState> controls;
+};
+
+// The platform over X11: XCB for windows, pictures and input, Xft for text,
+// GIO for the editor. One connection serves all three; Xlib only opens it.
+class X11Platform final : public Platform {
+  public:
+    // Takes the open display over and closes it at the end.
+    explicit X11Platform(Display* display);
+    ~X11Platform() override;
+    X11Platform(const X11Platform&) = delete;
+    X11Platform& operator=(const X11Platform&) = delete;
+
+    void RunEventLoop() override;
+    void ReportUnhandledFailure(const Failure& failure) override;
+
+    WindowId LoadWindow(const WindowDesign& design, WindowEvents& owner) override;
+    void Show(WindowId window) override;
+    void ShowModal(WindowId window) override;
+    void Hide(WindowId window) override;
+    void Unload(WindowId window) noexcept override;
+    bool IsLoaded(WindowId window) const override;
+
+    void SetWindowWidth(WindowId window, float units) override;
+    void SetWindowHeight(WindowId window, float units) override;
+    void SetWindowTop(WindowId window, float units) override;
+    void SetWindowLeft(WindowId window, float units) override;
+    float ScaleWidth(WindowId window) override;
+    float ScaleHeight(WindowId window) override;
+    Handle hWnd(WindowId window) override;
+
+    float ScreenWidth() override;
+    float ScreenHeight() override;
+    float TwipsPerPixelX() override { return twipsPerPixel_; }
+    float TwipsPerPixelY() override { return twipsPerPixel_; }
+
+    Handle hDC(WindowId window) override;
+    Handle hDC(ControlId picture) override;
+    PixelView PersistentImage(ControlId picture) override;
+
+    float ControlLeft(ControlId control) override;
+    float ControlTop(ControlId control) override;
+    float ControlWidth(ControlId control) override;
+    float ControlHeight(ControlId control) override;
+    void SetControlLeft(ControlId control, float pixels) override;
+    void SetControlTop(ControlId control, float pixels) override;
+    void SetControlWidth(ControlId control, float pixels) override;
+    void SetControlHeight(ControlId control, float pixels) override;
+    void SetControlVisible(ControlId control, bool visible) override;
+    bool ControlVisible(ControlId control) override;
+    void SetCaption(ControlId label, const std::string& caption) override;
+    std::string Caption(ControlId label) override;
+    void SetTimerEnabled(ControlId timer, bool enabled) override;
+
+    void DoEvents() override;
+
+    std::string SettingsDirectory() override { return files_.SettingsDirectory(); }
+    std::string TemporaryDirectory() override { return files_.TemporaryDirectory(); }
+    char PathSeparator() const override { return '/'; }
+    std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override {
+        return files_.Read(path, maxBytes);
+    }
+    void WriteFileBytes(const std::string& path, const std::string& bytes) override {
+        files_.Write(path, bytes);
+    }
+    void WriteNewFile(const std::string& path, const std::string& bytes) override {
+        files_.WriteNew(path, bytes);
+    }
+    void RemoveFile(const std::string& path) override { files_.Remove(path); }
+
+    double Launch(const std::string& program, const std::string& document,
+                  int windowStyle) override;
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+
+    std::uint32_t GetTickCount() override;
+    Handle GetDesktopWindow() override;
+    Handle GetDC(Handle window) override;
+    int ReleaseDC(Handle window, Handle dc) noexcept override;
+    bool GetWindowRect(Handle window, RECT32& rect) override;
+    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
+                int sourceY, std::uint32_t rop) override;
+    bool SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
+                      std::uint32_t flags) override;
+    std::uint32_t GetTempFileNameA(const std::string& pathName, const std::string& prefixString,
+                                   std::uint32_t unique, std::string& tempFileName) override {
+        return files_.MakeUniqueFile(pathName, prefixString, unique, tempFileName);
+    }
+    Handle FindExecutableA(const std::string& file, const std::string& directory,
+                           std::string& result) override;
+    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
+                       std::uint32_t processId) override;
+    std::uint32_t WaitForSingleObject(Handle handle, std::uint32_t milliseconds) override;
+    bool CloseHandle(Handle handle) override;
+
+  private:
+    // Windows and controls (X11Windows.cpp).
+    WindowState& Loaded(WindowId window) const;
+    WindowState* ByXWindow(xcb_window_t window) const;
+    ControlState& Control(ControlId control) const;
+    ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
+    void CreateXWindow(WindowState& state);
+    void DescribeManagedWindow(const WindowState& state);
+    void CreateControls(WindowState& state);
+    void EnsureWindowImage(WindowState& state);
+    void EnsurePictureImage(ControlState& picture);
+    void ResizeControl(ControlId control, float width, float height);
+    void MoveResize(WindowState& state);
+    void MapWindow(WindowState& state);
+    void TakeInput(WindowState& state);
+    void ReleaseInput(WindowState& state) noexcept;
+    bool AnyWindowLoaded() const;
+    void ReleaseWindow(WindowState& state) noexcept;
+    int Scaled(double designPixels) const;
+
+    // Painting (X11Paint.cpp).
+    std::uint32_t PixelOf(const Color& color) const;
+    std::uint32_t RgbOf(std::uint32_t pixel) const;
+    void Invalidate(const WindowState& state, const PixelRect& area);
+    void InvalidateControl(const WindowState& state, const ControlState& control);
+    void Paint(WindowState& state, const PixelRect& area);
+    void PaintControl(const WindowState& state, const ControlState& control, const PixelRect& area);
+    void MeasureLabel(ControlState& label);
+    void EnsureMeasured(ControlState& control);
+    bool OverVisibleLabel(const WindowState& state, float x, float y);
+    Font LabelFont(const ControlDesign& design) const;
+
+    // Events and loops (X11Platform.cpp).
+    using EventPtr = std::unique_ptr<xcb_generic_event_t, void (*)(void*)>;
+    // The next event, or none when only timers were due (they have run).
+    EventPtr NextEvent();
+    void WaitAndDispatch(std::optional<xcb_window_t> modal);
+    void CheckConnection() const;
+    void Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_t> modal);
+    void DispatchToWindow(WindowState& state, xcb_generic_event_t& event);
+    void RunDueTimers();
+    int MillisecondsToNextTimer() const;
+    std::int16_t VirtualKey(xcb_keycode_t keycode);
+
+    // The message dialog (X11Dialog.cpp).
+    void ShowMessageDialog(const std::string& text, const std::string& title);
+
+    // Window properties (X11Windows.cpp).
+    xcb_atom_t Atom(const std::string& name);
+    void SetText(xcb_window_t window, xcb_atom_t property, const std::string& utf8);
+    void SetTitle(xcb_window_t window, const std::string& utf8);
+    void SetCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                      const std::vector<std::uint32_t>& values);
+    void SetFixedSize(xcb_window_t window, int width, int height, bool placed);
+
+    // Closed last, after the fonts and windows that live on it.
+    std::unique_ptr<Display, int (*)(Display*)> displayOwner_;
+    Display* display_;
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_;
+    xcb_visualtype_t* visual_ = nullptr;
+    xcb_gcontext_t copyGc_ = 0;   // copies include child windows
+    xcb_gcontext_t paintGc_ = 0;  // outlines and fills, clipped per paint
+    double dpi_;
+    float twipsPerPixel_;
+    Text text_;
+    Files files_;
+    Editor editor_;
+    WindowId nextId_ = 1;
+    std::map<WindowId, std::unique_ptr<WindowState>> windows_;
+    std::vector<xcb_keysym_t> keysyms_;  // the keyboard map, read at the first key
+    int keysymsPerKeycode_ = 0;
+    std::uint8_t minKeycode_ = 0;
+    std::map<std::string, xcb_atom_t> atoms_;
+};
+
+}  // namespace vantrel::x11

@@ -1,0 +1,37 @@
+// The Linux program's entry: the X11 platform runs the program's core.
+#include "platform/x11/X11Platform.h"
+#include "startup/Program.h"
+
+// After the program's headers: Xlib's macros would change their names.
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kNoDisplay = 2;
+
+}  // namespace
+
+int main() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        std::fputs(
+            "vantrel: no X display: DISPLAY is not set.\n"
+            "Run it in a desktop session, or start a display first, for example:\n"
+            "  Xvfb :1 -screen 0 1920x1080x24 & DISPLAY=:1 vantrel\n",
+            stderr);
+        return kNoDisplay;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr,
+                     "vantrel: cannot open the X display \"%s\": no X server answers there, or "
+                     "this user may not connect to it (see xhost and XAUTHORITY).\n",
+                     name);
+        return kNoDisplay;
+    }
+    vantrel::x11::X11Platform platform(display);
+    return vantrel::RunProgram(platform);
+}

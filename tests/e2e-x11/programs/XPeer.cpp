@@ -1,0 +1,161 @@
+// Another X client for the Linux end-to-end tests.
+//   XPeer hold   takes the keyboard, prints "held" and keeps it until killed
+//   XPeer probe  exits 0 when some other client holds the pointer, else 1
+//   XPeer watch  prints "watching", then one line per top-level window event:
+//                "map <id> override=<0|1> <width>x<height>+<x>+<y> name=<title>",
+//                "unmap <id>" and "destroy <id>", in the order the server sent them
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+std::string TextProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    if (reply == nullptr) return {};
+    const std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
+}
+
+int Hold(xcb_connection_t* connection, xcb_window_t root) {
+    xcb_grab_keyboard_reply_t* reply =
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 1, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    if (!held) {
+        std::fputs("cannot take the keyboard\n", stderr);
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+// The pointer grab and its release go out in one write, so that a probe
+// never holds the pointer itself for longer than one request.
+int Probe(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_grab_pointer_cookie_t cookie =
+        xcb_grab_pointer(connection, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(connection, cookie, nullptr);
+    const bool taken = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    std::free(reply);
+    return taken ? 0 : 1;
+}
+
+void ReportMap(xcb_connection_t* connection, xcb_window_t window, bool override, xcb_atom_t netName,
+               xcb_window_t root) {
+    std::string name = TextProperty(connection, window, netName);
+    if (name.empty()) name = TextProperty(connection, window, XCB_ATOM_WM_NAME);
+    int x = 0, y = 0, width = 0, height = 0;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (geometry != nullptr) {
+        width = geometry->width;
+        height = geometry->height;
+    }
+    if (place != nullptr) {
+        x = place->dst_x;
+        y = place->dst_y;
+    }
+    std::free(geometry);
+    std::free(place);
+    std::printf("map 0x%x override=%d %dx%d+%d+%d name=%s\n", window, override ? 1 : 0, width,
+                height, x, y, name.c_str());
+}
+
+// Every window made on the root is followed wherever a window manager puts it.
+int Watch(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t netName = Intern(connection, "_NET_WM_NAME");
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, mask);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::puts("watching");
+    std::fflush(stdout);
+    std::set<xcb_window_t> shown;
+    std::set<xcb_window_t> gone;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        switch (event->response_type & 0x7F) {
+            case XCB_CREATE_NOTIFY: {
+                const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                const std::uint32_t own[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+                xcb_change_window_attributes(connection, created->window, XCB_CW_EVENT_MASK, own);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (mapped->event == mapped->window) {
+                    ReportMap(connection, mapped->window, mapped->override_redirect != 0, netName,
+                              root);
+                }
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto* unmapped = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+                if (unmapped->event == unmapped->window)
+                    std::printf("unmap 0x%x\n", unmapped->window);
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+                if (destroyed->event == destroyed->window) {
+                    std::printf("destroy 0x%x\n", destroyed->window);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        std::fflush(stdout);
+        std::free(event);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode != "hold" && mode != "probe" && mode != "watch") {
+        std::fputs("usage: XPeer hold|probe|watch\n", stderr);
+        return 2;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        std::fputs("cannot connect to the X display\n", stderr);
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    int status = 0;
+    if (mode == "hold") status = Hold(connection, root);
+    if (mode == "probe") status = Probe(connection, root);
+    if (mode == "watch") status = Watch(connection, root);
+    xcb_disconnect(connection);
+    return status;
+}
