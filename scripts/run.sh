@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
-# Builds vantrel.exe and runs it under Wine on the current X display.
+# Builds the native Linux vantrel and runs it on the current X display.
 #
-# Installs what is missing (as root, or through sudo), keeps its own Wine
-# prefix (VANTREL_WINEPREFIX, by default ~/.local/share/vantrel/wineprefix)
-# with the Japanese font settings the program's texts need, and puts the
-# program in that prefix's "Program Files\Vantrel", where it keeps its
-# settings file. VANTREL_BMP_EDITOR may name a Windows program (a Linux path
-# to an .exe) to register as the editor for bitmap files.
+# Installs what is missing (as root, or through sudo). VANTREL_BUILD_DIR
+# names the build folder (default: build-release/). The Windows build under
+# Wine is scripts/run-wine.sh.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-packages=(g++-mingw-w64-x86-64 cmake make wine64 wine fonts-ipafont-gothic)
+build="${VANTREL_BUILD_DIR:-$root/build-release}"
+packages=(cmake g++ make pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev
+    libfontconfig-dev libglib2.0-dev fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" ]]; then
     echo "vantrel: no X display (DISPLAY is empty)." >&2
     echo "Run this from a desktop session, or start an X server first, e.g." >&2
-    echo "  Xvfb :1 -screen 0 1280x1024x24 -noreset & DISPLAY=:1 $0" >&2
+    echo "  Xvfb :1 -screen 0 1920x1080x24 -noreset & DISPLAY=:1 $0" >&2
     exit 2
 fi
 
@@ -39,45 +38,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-wine_in() {
-    env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        LANG=C.UTF-8 "$@"
-}
-
-prepare_prefix() {
-    [[ -f "$prefix/.vantrel-ready" ]] && return 0
-    echo "preparing the Wine prefix $prefix (once)"
-    mkdir -p "$prefix"
-    wine_in wineboot -i >/dev/null 2>&1
-    wine_in wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wine_in wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
-    wine_in wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic' /f >/dev/null 2>&1
-    wine_in wineserver -w
-    touch "$prefix/.vantrel-ready"
-}
-
-register_editor() {
-    local editor
-    editor="$(realpath "$VANTREL_BMP_EDITOR")"
-    wine_in wine reg add 'HKCR\.bmp' /ve /d VantrelPicture /f >/dev/null 2>&1
-    wine_in wine reg add 'HKCR\VantrelPicture\shell\open\command' /ve \
-        /d "\"Z:${editor//\//\\}\" \"%1\"" /f >/dev/null 2>&1
-}
-
 install_missing
-bash "$root/scripts/build-windows.sh"
-
-prefix="$(realpath -m "${VANTREL_WINEPREFIX:-$HOME/.local/share/vantrel/wineprefix}")"
-prepare_prefix
-[[ -n "${VANTREL_BMP_EDITOR:-}" ]] && register_editor
-
-program_dir="$prefix/drive_c/Program Files/Vantrel"
-mkdir -p "$program_dir"
-cp "${VANTREL_BUILD_DIR:-$root/build-win}/vantrel.exe" "$program_dir/"
-set +e
-wine_in wine "$program_dir/vantrel.exe"
-status=$?
-wine_in wineserver -w
-exit "$status"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target vantrel --parallel "$(nproc)"
+exec "$build/vantrel"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (plain and under
-# AddressSanitizer + UBSan), the format check, and the end-to-end tests of the
-# Windows build under Wine. Installs what is missing on a Debian machine.
+# AddressSanitizer + UBSan), the format check, the end-to-end tests of the
+# native Linux program on Xvfb (no window manager and openbox) and those of
+# the Windows build under Wine. Installs what is missing on a Debian machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
 
 require_packages cmake g++ make libgtest-dev clang-format \
-    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps
+    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps \
+    pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev libfontconfig-dev libglib2.0-dev \
+    openbox util-linux
 # The benchmark's programs are built with the unit tests, so that they keep compiling.
-require_packages pkg-config libxcb1-dev libxcb-xtest0-dev
+require_packages libxcb-xtest0-dev
 
 jobs=$(nproc)
 
@@ -25,6 +28,9 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== end-to-end tests of the Linux program"
+bash tests/e2e-x11/run.sh
 
 if [ -f tests/e2e/run.sh ]; then
     echo "== end-to-end tests under Wine"

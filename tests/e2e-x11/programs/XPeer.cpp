@@ -106,11 +106,13 @@ int Watch(xcb_connection_t* connection, xcb_window_t root) {
                 const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
                 const std::uint32_t own[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
                 xcb_change_window_attributes(connection, created->window, XCB_CW_EVENT_MASK, own);
+                xcb_flush(connection);
                 break;
             }
+            // The root and the window itself may both report one change.
             case XCB_MAP_NOTIFY: {
                 const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (mapped->event == mapped->window) {
+                if (shown.insert(mapped->window).second) {
                     ReportMap(connection, mapped->window, mapped->override_redirect != 0, netName,
                               root);
                 }
@@ -118,13 +120,15 @@ int Watch(xcb_connection_t* connection, xcb_window_t root) {
             }
             case XCB_UNMAP_NOTIFY: {
                 const auto* unmapped = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-                if (unmapped->event == unmapped->window)
+                if (shown.erase(unmapped->window) > 0) {
                     std::printf("unmap 0x%x\n", unmapped->window);
+                }
                 break;
             }
             case XCB_DESTROY_NOTIFY: {
                 const auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
-                if (destroyed->event == destroyed->window) {
+                shown.erase(destroyed->window);
+                if (gone.insert(destroyed->window).second) {
                     std::printf("destroy 0x%x\n", destroyed->window);
                 }
                 break;

@@ -1,0 +1,512 @@
+#!/usr/bin/env bash
+# End-to-end tests of the native Linux vantrel on its own Xvfb display,
+# driven with xdotool, every scenario twice: with no window manager and
+# under openbox. Our test editor is the default application for image/bmp
+# through a desktop entry and mimeapps.list in the scenario's own XDG folders.
+#
+#   bash tests/e2e-x11/run.sh [filter]
+#
+# filter: run only the scenarios whose name contains it.
+# VANTREL_BIN: the program to test (default: the build's own, built here).
+# VANTREL_BUILD_DIR: the CMake build folder (default: build/).
+# Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
+set -uo pipefail
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/lib.sh"
+
+BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
+ARTIFACTS="$HERE/artifacts"
+FILTER="${1:-}"
+SCREEN_W=1280
+SCREEN_H=1024
+NOBODY=65534
+
+build_programs() {
+    local targets=(TestEditor XPeer) output
+    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
+    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+    fi
+    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
+        echo "$output"
+        echo "FAIL build"
+        exit 1
+    fi
+    BIN="$(realpath "${VANTREL_BIN:-$BUILD_DIR/vantrel}")"
+    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
+    XPEER="$BUILD_DIR/e2e-x11/XPeer"
+}
+
+cleanup() {
+    [[ -n "${S:-}" ]] && end_scenario
+    stop_openbox
+    stop_pid "${XVFB_PID:-}"
+    [[ -n "${WORK:-}" && -d "$WORK" ]] && rm -rf "$WORK"
+}
+
+# -- One scenario's world -----------------------------------------------------------
+
+# Private XDG folders, the test editor registered for image/bmp, and a
+# watcher that logs every top-level window's map and destruction in order.
+begin_scenario() {
+    S="$WORK/$WM_NAME-$1"
+    mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
+    chmod 700 "$S/runtime"
+    EDITOR_DIR="$S/editor"
+    TEMP_DIR="$S/runtime/vantrel"
+    SETTINGS="$S/config/vantrel/Vantrel.ini"
+    RUNNER=()
+    cp "$EDITOR_BIN" "$EDITOR_DIR/TestEditor"
+    register_editor "$EDITOR_DIR/TestEditor"
+    "$XPEER" watch >"$S/windows.log" 2>/dev/null &
+    WATCH_PID=$!
+    wait_until 5 grep -q '^watching' "$S/windows.log"
+}
+
+end_scenario() {
+    find "$S" -name TestEditor -execdir touch quit go \; 2>/dev/null
+    [[ -n "${TOOL_PID:-}" ]] && kill -0 "$TOOL_PID" 2>/dev/null && stop_pid "$TOOL_PID"
+    TOOL_PID=
+    stop_pid "${HOLD_PID:-}"
+    HOLD_PID=
+    stop_pid "${WATCH_PID:-}"
+    WATCH_PID=
+    S=
+}
+
+# The editor's desktop entry and the user's choice of it for image/bmp.
+register_editor() {
+    cat >"$S/data/applications/vantrel-test-editor.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Vantrel test editor
+Exec="$1" %f
+MimeType=image/bmp;
+NoDisplay=true
+ENTRY
+    printf '[Default Applications]\nimage/bmp=vantrel-test-editor.desktop\n' >"$S/config/mimeapps.list"
+}
+
+unregister_editor() {
+    rm -f "$S/data/applications/vantrel-test-editor.desktop" "$S/config/mimeapps.list"
+}
+
+# The program sees only the scenario's folders: no system default for
+# image/bmp, no session bus.
+start_tool() {
+    env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
+        XDG_RUNTIME_DIR="$S/runtime" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
+    TOOL_PID=$!
+}
+
+# Another client's pointer grab is refused: the overlay holds the mouse.
+tool_ready() { "$XPEER" probe; }
+
+wait_for_overlay() {
+    expect "overlay takes the mouse and keyboard" wait_until 15 tool_ready
+}
+
+tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
+
+# Waits for the tool to end; sets TOOL_STATUS.
+wait_tool_end() {
+    wait_until "$1" fails tool_running || return 1
+    wait "$TOOL_PID"
+    TOOL_STATUS=$?
+    TOOL_PID=
+}
+
+tool_ends_with() { wait_tool_end 20 && [[ "$TOOL_STATUS" == "$1" ]]; }
+
+# Two separate presses: anchor at (10, 20), move to (110, 70), finish there.
+# XTEST input reaches the server in this order, and so the overlay.
+select_region() {
+    xdotool mousemove 10 20 click 1 mousemove 60 45 mousemove 110 70
+}
+
+temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }
+
+# The empty unique file and the bitmap named after it, nothing else.
+expect_temp_pair() {
+    local files unique
+    files="$(temp_files)"
+    unique="$(grep -E '^Qel[0-9A-F]+\.tmp$' <<<"$files")" || return 1
+    [[ "$files" == "$unique"$'\n'"$unique.bmp" ]] || return 1
+    [[ ! -s "$TEMP_DIR/$unique" && -s "$TEMP_DIR/$unique.bmp" ]] || return 1
+    BITMAP="$TEMP_DIR/$unique.bmp"
+}
+
+# -- Windows, from the watcher's log ----------------------------------------------------
+
+# Line number and id of the first map of a window of that kind and title.
+first_map() { grep -n -m1 "^map [0-9a-fx]* override=$1 .* name=$2\$" "$S/windows.log"; }
+# Fails when there is none: X tools given no id would wait for a click.
+window_id() {
+    local id
+    id="$(first_map "$1" "$2" | sed -E 's/^[0-9]+:map (0x[0-9a-f]+) .*/\1/')"
+    [[ -n "$id" ]] && echo "$id"
+}
+map_line() { first_map "$1" "$2" | cut -d: -f1; }
+overlay_id() { window_id 1 Vantrel; }
+dialog_id() { window_id 0 Vantrel; }
+dialog_shown() { dialog_id >/dev/null; }
+never_mapped() { ! window_id "$1" "$2" >/dev/null; }
+
+# The overlay as xwininfo sees it: unmanaged, at 0,0, one pixel short each way.
+overlay_geometry_is_right() {
+    local id info
+    id="$(overlay_id)" || return 1
+    info="$(xwininfo -id "$id")" || return 1
+    grep -q 'Absolute upper-left X:  0$' <<<"$info" &&
+        grep -q 'Absolute upper-left Y:  0$' <<<"$info" &&
+        grep -q "Width: $((SCREEN_W - 1))\$" <<<"$info" &&
+        grep -q "Height: $((SCREEN_H - 1))\$" <<<"$info" &&
+        grep -q 'Override Redirect State: yes' <<<"$info"
+}
+
+overlay_unmapped() {
+    local id
+    id="$(overlay_id)" && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsUnMapped'
+}
+
+# The countdown's destruction comes before the overlay's first map.
+countdown_gone_before_overlay() {
+    local countdown destroyed overlay
+    countdown="$(window_id 0 '残り時間')"
+    destroyed="$(grep -n -m1 "^destroy $countdown\$" "$S/windows.log" | cut -d: -f1)"
+    overlay="$(map_line 1 Vantrel)"
+    [[ -n "$countdown" && -n "$destroyed" && -n "$overlay" ]] && ((destroyed < overlay))
+}
+
+# Smallest and largest size agree: the window manager offers no resizing.
+fixed_size() {
+    local hints
+    [[ -n "$1" ]] && hints="$(xprop -id "$1" WM_NORMAL_HINTS)" || return 1
+    grep -q "minimum size: $2 by $3" <<<"$hints" && grep -q "maximum size: $2 by $3" <<<"$hints"
+}
+
+# The window manager put a title bar on it.
+decorated() {
+    local extents
+    [[ -n "$1" ]] && extents="$(xprop -id "$1" _NET_FRAME_EXTENTS)" || return 1
+    [[ "$extents" =~ =\ [0-9]+,\ [0-9]+,\ ([0-9]+), ]] && ((BASH_REMATCH[1] > 0))
+}
+
+# The dialog's text, as it names it on its window.
+dialog_text() {
+    local id
+    id="$(dialog_id)" && xprop -id "$id" _VANTREL_TEXT
+}
+dialog_text_is() { [[ "$(dialog_text)" == "_VANTREL_TEXT(UTF8_STRING) = \"$1\"" ]]; }
+dialog_text_contains() { dialog_text | grep -q -- "$1"; }
+
+# Dark pixels above the button: the text is painted, not left out. At least
+# as many as a line of Japanese text leaves at 12 pixels.
+dialog_has_ink() {
+    local shot="$S/dialog.png" dark id
+    id="$(dialog_id)" && import -window "$id" "$shot" 2>/dev/null || return 1
+    dark="$(convert "$shot" -crop "100%x50%+0+0" -colorspace Gray -threshold 50% -negate \
+        -format '%[fx:round(mean*w*h)]' info:)"
+    [[ "$dark" =~ ^[0-9]+$ ]] && ((dark > 150))
+}
+
+# A real press and release on the dialog's OK button.
+click_ok() {
+    local id info x y w h
+    id="$(dialog_id)" && info="$(xwininfo -id "$id")" || return 1
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    w="$(sed -n 's/.*Width: *//p' <<<"$info")"
+    h="$(sed -n 's/.*Height: *//p' <<<"$info")"
+    xdotool mousemove $((x + w / 2)) $((y + h - 16 - 13)) click 1
+}
+
+dialog_has_focus() {
+    local id
+    id="$(dialog_id)" && [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$((id))" ]]
+}
+
+# -- Checks ----------------------------------------------------------------------------------
+
+REASON=
+expect() {
+    local what="$1"
+    shift
+    if ! "$@" >/dev/null 2>&1; then
+        REASON="$what"
+        return 1
+    fi
+}
+
+fails() { ! "$@"; }
+file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
+no_temp_files() { [[ -z "$(temp_files)" ]]; }
+editor_started() { [[ -e "$EDITOR_DIR/editor-log.txt" ]]; }
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+stderr_says() { grep -q -- "$1" "$S/err"; }
+
+# The editor's copy of the bitmap is the pattern's (10,20)-(109,69), decoded
+# by ImageMagick.
+copy_matches_pattern() {
+    local expected="$S/expected.png" differing
+    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
+    [[ "$(identify -format '%wx%h' "$EDITOR_DIR/copy.bmp")" == "100x50" ]] || return 1
+    differing="$(compare -metric AE "$EDITOR_DIR/copy.bmp" "$expected" null: 2>&1)"
+    [[ "$differing" == "0" ]]
+}
+
+# The editor was started with exactly one argument: the bitmap.
+editor_got_only_bitmap() {
+    local log="$EDITOR_DIR/editor-log.txt"
+    [[ "$(log_value "$log" argc)" == 2 && "$(log_value "$log" arg1)" == "$BITMAP" ]]
+}
+
+screenshot() { import -window root "$ARTIFACTS/$WM_NAME-$1.png" 2>/dev/null; }
+
+# -- Scenarios --------------------------------------------------------------------------------
+
+scenario_first_start() {
+    start_tool
+    wait_for_overlay || return 1
+    expect "settings file created as 30 0D 0A" file_bytes_are "$SETTINGS" "30 0d 0a" || return 1
+    expect "xwininfo: unmanaged overlay at 0,0, $((SCREEN_W - 1))x$((SCREEN_H - 1))" \
+        overlay_geometry_is_right || return 1
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no temporary file" no_temp_files || return 1
+}
+
+scenario_countdown() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '2000' >"$SETTINGS"
+    start_tool
+    expect "countdown window 残り時間 appears" wait_until 15 first_map 0 '残り時間' || return 1
+    local countdown
+    countdown="$(window_id 0 '残り時間')" || return 1
+    expect "countdown has a fixed size of 68x34" fixed_size "$countdown" 68 34 || return 1
+    if [[ "$WM_NAME" == openbox ]]; then
+        expect "openbox gives the countdown a title bar" wait_until 2 decorated "$countdown" ||
+            return 1
+    fi
+    import -window "$countdown" "$ARTIFACTS/$WM_NAME-countdown.png" 2>/dev/null
+    wait_for_overlay || return 1
+    expect "countdown destroyed before the overlay is mapped" countdown_gone_before_overlay ||
+        return 1
+    expect "settings rewritten as 32 30 30 30 0D 0A" file_bytes_are "$SETTINGS" "32 30 30 30 0d 0a" ||
+        return 1
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+scenario_full_run() {
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    screenshot overlay-with-rubber-band
+    xdotool click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "Qel….tmp (empty) and Qel….tmp.bmp exist while the editor runs" expect_temp_pair ||
+        return 1
+    expect "overlay unmapped while the editor runs" wait_until 5 overlay_unmapped || return 1
+    expect "tool waits for the editor" tool_running || return 1
+    expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
+    expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" copy_matches_pattern ||
+        return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+scenario_right_click_idle() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf ' -20' >"$SETTINGS"
+    start_tool
+    wait_for_overlay || return 1
+    xdotool mousemove 300 300 click 3
+    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$SETTINGS" "2d 32 30 0d 0a" ||
+        return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+scenario_no_default_editor() {
+    unregister_editor
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "both temporary files exist while it is open" expect_temp_pair || return 1
+    expect "dialog says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
+        return 1
+    expect "dialog text is painted" dialog_has_ink || return 1
+    cp "$S/dialog.png" "$ARTIFACTS/$WM_NAME-cannot-edit.png"
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+scenario_editor_path_with_space() {
+    local tools="$S/tools"
+    mkdir -p "$tools/my editor"
+    cp "$EDITOR_BIN" "$tools/my editor/TestEditor"
+    cp "$EDITOR_BIN" "$tools/my" # the decoy a split at the space would start
+    register_editor "$tools/my editor/TestEditor"
+    EDITOR_DIR="$tools/my editor"
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "the real editor starts" wait_until 20 editor_started || return 1
+    expect "it runs as …/my editor/TestEditor" \
+        test "$(log_value "$EDITOR_DIR/editor-log.txt" arg0)" == "$tools/my editor/TestEditor" ||
+        return 1
+    expect_temp_pair
+    expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
+    expect "the decoy …/my never starts" test ! -e "$tools/editor-log.txt" || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# The started process passes the file to another one and ends at once; that
+# one opens the bitmap only when told to.
+scenario_hand_off() {
+    touch "$EDITOR_DIR/hand-off"
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect_temp_pair
+    local started
+    started="$(log_value "$EDITOR_DIR/editor-log.txt" pid)"
+    expect "the started process ends and is reaped" wait_until 10 process_gone "$started" || return 1
+    expect "the tool keeps waiting" tool_running || return 1
+    expect "the bitmap is still there" test -s "$BITMAP" || return 1
+    touch "$EDITOR_DIR/go"
+    expect "the other instance reads the bitmap" \
+        wait_until 20 test -e "$EDITOR_DIR/received.txt" || return 1
+    expect "its copy is the pattern's (10,20)-(109,69)" copy_matches_pattern || return 1
+    expect "tool ends with status 0 once the bitmap is closed" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+scenario_keyboard_held() {
+    "$XPEER" hold >"$S/hold.out" 2>&1 &
+    HOLD_PID=$!
+    expect "another client holds the keyboard" wait_until 5 grep -q '^held' "$S/hold.out" || return 1
+    start_tool
+    expect "a clear error on standard error" wait_until 20 stderr_says 'keyboard cannot be taken' ||
+        return 1
+    expect "the failure report appears" wait_until 10 dialog_shown || return 1
+    expect "no temporary file" no_temp_files || return 1
+    stop_pid "$HOLD_PID"
+    HOLD_PID=
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no file left" no_temp_files || return 1
+}
+
+# Root writes anywhere, so as root the tool runs as the unprivileged user
+# "nobody", who owns the scenario's files.
+run_unprivileged() {
+    command -v setpriv >/dev/null || return 1
+    chmod o+x "$WORK" && chown -R "$NOBODY:$NOBODY" "$S" || return 1
+    RUNNER=(setpriv --reuid="$NOBODY" --regid="$NOBODY" --clear-groups)
+}
+
+scenario_settings_unwritable() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    if [[ "$(id -u)" == 0 ]] && ! run_unprivileged; then
+        REASON="SKIP: as root, no way to run as an unprivileged user (setpriv)"
+        return 2
+    fi
+    chmod 555 "$(dirname "$SETTINGS")"
+    start_tool
+    expect "error 75 on standard error" wait_until 20 stderr_says 'error 75' || return 1
+    expect "the failure report appears" wait_until 10 dialog_shown || return 1
+    expect "it names failure 75" dialog_text_contains "'75'" || return 1
+    expect "the screen was never frozen" never_mapped 1 Vantrel || return 1
+    expect "the report has the keyboard" wait_until 5 dialog_has_focus || return 1
+    xdotool key Return
+    expect "Return closes it; the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no settings file" test ! -e "$SETTINGS" || return 1
+    expect "no temporary file" test ! -e "$TEMP_DIR" || return 1
+}
+
+# -- Runner -------------------------------------------------------------------------------------
+
+SCENARIOS=(
+    "1-first-start scenario_first_start"
+    "2-countdown scenario_countdown"
+    "3-full-run scenario_full_run"
+    "4-right-click-idle scenario_right_click_idle"
+    "5-no-default-editor scenario_no_default_editor"
+    "6-editor-path-with-space scenario_editor_path_with_space"
+    "7-hand-off scenario_hand_off"
+    "8-keyboard-held scenario_keyboard_held"
+    "9-settings-unwritable scenario_settings_unwritable"
+)
+
+FAILURES=0
+RAN=0
+run_scenario() {
+    local name="$1" function="$2" status
+    REASON=
+    begin_scenario "$name"
+    "$function"
+    status=$?
+    if ((status == 1)); then # keep what shows what happened
+        for file in windows.log err out; do
+            cp "$S/$file" "$ARTIFACTS/$WM_NAME-$name-$file" 2>/dev/null
+        done
+    fi
+    end_scenario
+    RAN=$((RAN + 1))
+    case "$status" in
+        0) echo "PASS $WM_NAME/$name" ;;
+        2) echo "SKIP $WM_NAME/$name: ${REASON#SKIP: }" ;;
+        *)
+            echo "FAIL $WM_NAME/$name: $REASON"
+            FAILURES=$((FAILURES + 1))
+            ;;
+    esac
+}
+
+main() {
+    mkdir -p "$ARTIFACTS"
+    build_programs
+    WORK="$(mktemp -d /tmp/vantrel-e2e-x11.XXXXXX)"
+    trap cleanup EXIT
+    start_xvfb "$SCREEN_W" "$SCREEN_H" || exit 1
+    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
+    local entry
+    for WM_NAME in none openbox; do
+        if [[ "$WM_NAME" == openbox ]] && ! start_openbox; then
+            echo "FAIL openbox does not start"
+            exit 1
+        fi
+        for entry in "${SCENARIOS[@]}"; do
+            read -r name function <<<"$entry"
+            [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
+        done
+        stop_openbox
+    done
+    if ((RAN == 0)); then
+        echo "no scenario matches \"$FILTER\""
+        exit 1
+    fi
+    if ((FAILURES > 0)); then
+        echo "$FAILURES scenario run(s) failed"
+        exit 1
+    fi
+    echo "all scenarios passed"
+}
+
+main "$@"
