@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (plain and under
 # AddressSanitizer + UBSan), the format check, the end-to-end tests of the
-# native Linux program on Xvfb (no window manager and openbox) and those of
-# the Windows build under Wine. Installs what is missing on a Debian machine.
+# native Linux program on Xvfb (no window manager and openbox), those of the
+# Windows build under Wine, and the Debian package's install, run and
+# removal. Installs what is missing on a Debian machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
@@ -36,4 +37,7 @@ if [ -f tests/e2e/run.sh ]; then
     echo "== end-to-end tests under Wine"
     bash tests/e2e/run.sh
 fi
+echo "== the Debian package: install, run from the PATH, remove"
+bash scripts/test-package.sh
+
 echo "All tests passed."
