@@ -61,7 +61,8 @@ begin_scenario() {
     RUNNER=()
     cp "$EDITOR_BIN" "$EDITOR_DIR/TestEditor"
     register_editor "$EDITOR_DIR/TestEditor"
-    "$XPEER" watch >"$S/windows.log" 2>/dev/null &
+: >"$S/windows.log"
+    "$XPEER" watch >>"$S/windows.log" 2>/dev/null &
     WATCH_PID=$!
     wait_until 5 grep -q '^watching' "$S/windows.log"
 }
@@ -312,6 +313,7 @@ scenario_full_run() {
     expect "Qel….tmp (empty) and Qel….tmp.bmp exist while the editor runs" expect_temp_pair ||
         return 1
     expect "overlay unmapped while the editor runs" wait_until 5 overlay_unmapped || return 1
+    expect "mouse and keyboard released while the editor runs" "$XPEER" free || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
     expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" copy_matches_pattern ||

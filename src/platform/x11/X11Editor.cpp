@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "common/Failure.h"
+#include "platform/x11/X11Util.h"
 
 namespace vantrel::x11 {
 
@@ -62,6 +63,7 @@ constexpr Handle kNoAssociation = 31;
 constexpr Handle kFound = 33;
 constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+constexpr std::uint32_t kWaitTimeout = 0x102;
 
 [[noreturn]] void ThrowCannotStart(const std::string& why) {
     throw Failure(FailureNumber::FileNotFound, "File not found: " + why);
@@ -87,12 +89,6 @@ std::unique_ptr<GioLibrary> LoadGio() {
         Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
     // GIO stays loaded: it may have started threads of its own.
     return complete ? std::move(api) : nullptr;
-}
-
-std::int64_t NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int OpenPidFd(pid_t pid) {
@@ -185,22 +181,23 @@ Handle Editor::Open(pid_t pid) {
 
 std::uint32_t Editor::Wait(Handle handle, std::uint32_t milliseconds) {
     const auto found = processes_.find(handle);
-    std::uint32_t result = kWaitFailed;
-    if (found != processes_.end()) {
-        Process& process = found->second;
-        if (process.pidfd >= 0) {
-            pollfd ended{process.pidfd, POLLIN, 0};
-            const int timeout = milliseconds == kInfinite ? -1 : static_cast<int>(milliseconds);
-            while (poll(&ended, 1, timeout) < 0 && errno == EINTR) {
-            }
+    if (found == processes_.end()) {
+        WaitForHandOff();  // no process of ours: only the hand-off is left to wait for
+        return kWaitFailed;
+    }
+    Process& process = found->second;
+    if (process.pidfd >= 0 && milliseconds != kInfinite) {
+        pollfd ended{process.pidfd, POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&ended, 1, static_cast<int>(milliseconds))) < 0 && errno == EINTR) {
         }
-        // Our own child: reaping it also waits when there is no pidfd.
-        while (waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        result = 0;
+        if (ready == 0) return kWaitTimeout;
+    }
+    // Our own child: reaping it is the wait.
+    while (waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     WaitForHandOff();
-    return result;
+    return 0;
 }
 
 void Editor::WaitForHandOff() {

@@ -1,6 +1,7 @@
 // Another X client for the Linux end-to-end tests.
 //   XPeer hold   takes the keyboard, prints "held" and keeps it until killed
 //   XPeer probe  exits 0 when some other client holds the pointer, else 1
+//   XPeer free   exits 0 when nobody holds the pointer or the keyboard, else 1
 //   XPeer watch  prints "watching", then one line per top-level window event:
 //                "map <id> override=<0|1> <width>x<height>+<x>+<y> name=<title>",
 //                "unmap <id>" and "destroy <id>", in the order the server sent them
@@ -65,6 +66,27 @@ int Probe(xcb_connection_t* connection, xcb_window_t root) {
     const bool taken = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     std::free(reply);
     return taken ? 0 : 1;
+}
+
+// Both grabs succeed only when no other client holds either; they are
+// released in the same write.
+int Free(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_grab_pointer_cookie_t pointer =
+        xcb_grab_pointer(connection, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME);
+    const xcb_grab_keyboard_cookie_t keyboard = xcb_grab_keyboard(
+        connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_grab_pointer_reply_t* pointerReply = xcb_grab_pointer_reply(connection, pointer, nullptr);
+    xcb_grab_keyboard_reply_t* keyboardReply =
+        xcb_grab_keyboard_reply(connection, keyboard, nullptr);
+    const bool free = pointerReply != nullptr && keyboardReply != nullptr &&
+                      pointerReply->status == XCB_GRAB_STATUS_SUCCESS &&
+                      keyboardReply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(pointerReply);
+    std::free(keyboardReply);
+    return free ? 0 : 1;
 }
 
 void ReportMap(xcb_connection_t* connection, xcb_window_t window, bool override, xcb_atom_t netName,
@@ -146,8 +168,8 @@ int Watch(xcb_connection_t* connection, xcb_window_t root) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "hold" && mode != "probe" && mode != "watch") {
-        std::fputs("usage: XPeer hold|probe|watch\n", stderr);
+    if (mode != "hold" && mode != "probe" && mode != "free" && mode != "watch") {
+        std::fputs("usage: XPeer hold|probe|free|watch\n", stderr);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -159,6 +181,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (mode == "hold") status = Hold(connection, root);
     if (mode == "probe") status = Probe(connection, root);
+    if (mode == "free") status = Free(connection, root);
     if (mode == "watch") status = Watch(connection, root);
     xcb_disconnect(connection);
     return status;
