@@ -76,8 +76,11 @@ WindowDesign frmMain::Design() {
     design.BackColor = Color::System(api::ColorWindow);
     design.ClientWidth = 312;
     design.ClientHeight = 213;
-    design.Controls = {PictureBuffer(), RubberBand(), HintLabel(0, 0, 96, Color::Rgb(0, 0, 0)),
-                       HintLabel(1, 1, 97, Color::Rgb(128, 128, 128))};
+    design.Controls.resize(kSlotCount);
+    design.Controls[kPIC] = PictureBuffer();
+    design.Controls[kREG] = RubberBand();
+    design.Controls[kLBL0] = HintLabel(0, 0, 96, Color::Rgb(0, 0, 0));
+    design.Controls[kLBL1] = HintLabel(1, 1, 97, Color::Rgb(128, 128, 128));
     return design;
 }
 

@@ -23,10 +23,12 @@ class frmMain : public WindowEvents {
     void Load();
     void Show();
 
-    // Controls, in the order the window holds them.
-    ControlId PIC() const { return {Window, 0}; }
-    ControlId REG() const { return {Window, 1}; }
-    ControlId LBL(int index) const { return {Window, 2 + index}; }
+    // The controls' slots: the order in which the window holds them.
+    enum Slot : int { kPIC, kREG, kLBL0, kLBL1, kSlotCount };
+
+    ControlId PIC() const { return {Window, kPIC}; }
+    ControlId REG() const { return {Window, kREG}; }
+    ControlId LBL(int index) const { return {Window, kLBL0 + index}; }
 
     // The state record; every field is 0 when the window is created.
     std::int32_t DelayMs = 0;

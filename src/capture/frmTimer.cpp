@@ -8,9 +8,6 @@
 namespace vantrel {
 namespace {
 
-constexpr int kDspSlot = 0;
-constexpr int kTmcSlot = 1;
-
 ControlDesign SecondsLabel() {
     ControlDesign dsp;
     dsp.Name = "DSP";
@@ -48,7 +45,9 @@ WindowDesign frmTimer::Design() {
     design.BackColor = Color::System(api::ColorButtonFace);
     design.ClientWidth = 68;
     design.ClientHeight = 34;
-    design.Controls = {SecondsLabel(), TickTimer()};
+    design.Controls.resize(kSlotCount);
+    design.Controls[kDSP] = SecondsLabel();
+    design.Controls[kTMC] = TickTimer();
     return design;
 }
 
@@ -65,7 +64,7 @@ void frmTimer::Form_Load() {
 }
 
 void frmTimer::Timer(int slot) {
-    if (slot == kTmcSlot) TMC_Timer();
+    if (slot == kTMC) TMC_Timer();
 }
 
 void frmTimer::TMC_Timer() {

@@ -19,8 +19,11 @@ class frmTimer : public WindowEvents {
 
     void Load();
 
-    ControlId DSP() const { return {Window, 0}; }
-    ControlId TMC() const { return {Window, 1}; }
+    // The controls' slots: the order in which the window holds them.
+    enum Slot : int { kDSP, kTMC, kSlotCount };
+
+    ControlId DSP() const { return {Window, kDSP}; }
+    ControlId TMC() const { return {Window, kTMC}; }
 
     std::int32_t WaitTime = 0;
     std::int32_t StartTime = 0;

@@ -38,12 +38,6 @@ void RemoveQuietly(Platform& platform, const std::string& path) {
     }
 }
 
-void RemoveTemporaryFiles(Platform& platform, const std::string& uniqueName,
-                          const std::string& bitmapPath) {
-    RemoveQuietly(platform, uniqueName);
-    RemoveQuietly(platform, bitmapPath);
-}
-
 // Starts the editor on the bitmap and waits until its process has ended.
 // The launcher is given the program and the file apart, so no other program
 // whose name is a prefix of an unquoted path can be started instead.
@@ -103,7 +97,9 @@ void frmMain::SaveAndEdit() {
         ShowCannotEdit(platform_);
     }
 
-    RemoveTemporaryFiles(platform_, uniqueName, bitmapPath);
+    RemoveQuietly(platform_, uniqueName);
+    // A bitmap that could not be written is not ours: its name was taken.
+    if (saved) RemoveQuietly(platform_, bitmapPath);
     platform_.Unload(Window);
 }
 

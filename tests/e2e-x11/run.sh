@@ -183,6 +183,28 @@ countdown_gone_before_overlay() {
     [[ -n "$countdown" && -n "$destroyed" && -n "$overlay" ]] && ((destroyed < overlay))
 }
 
+# Where a window was mapped, with room for a frame around it: "W H X Y".
+frame_area() {
+    local geometry w h x y
+    geometry="$(first_map "$1" "$2" | sed -E 's/.* ([0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+) name=.*/\1/')"
+    [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || return 1
+    x=$((BASH_REMATCH[3] - 30 < 0 ? 0 : BASH_REMATCH[3] - 30))
+    y=$((BASH_REMATCH[4] - 40 < 0 ? 0 : BASH_REMATCH[4] - 40))
+    w=$((BASH_REMATCH[1] + 60))
+    h=$((BASH_REMATCH[2] + 60))
+    echo "$w $h $x $y"
+}
+
+# The frozen screen shows the pattern there: no trace of the window or its frame.
+frozen_pattern_at() {
+    local w h x y differing
+    read -r w h x y <<<"$1"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$S/frozen.png" 2>/dev/null || return 1
+    convert "$WORK/pattern.png" -crop "${w}x${h}+${x}+${y}" +repage "$S/unfrozen.png"
+    differing="$(compare -metric AE "$S/frozen.png" "$S/unfrozen.png" null: 2>&1)"
+    [[ "$differing" == "0" ]]
+}
+
 # Smallest and largest size agree: the window manager offers no resizing.
 fixed_size() {
     local hints
@@ -286,8 +308,9 @@ scenario_countdown() {
     printf '2000' >"$SETTINGS"
     start_tool
     expect "countdown window 残り時間 appears" wait_until 15 first_map 0 '残り時間' || return 1
-    local countdown
+    local countdown area
     countdown="$(window_id 0 '残り時間')" || return 1
+    area="$(frame_area 0 '残り時間')" || return 1
     expect "countdown has a fixed size of 68x34" fixed_size "$countdown" 68 34 || return 1
     if [[ "$WM_NAME" == openbox ]]; then
         expect "openbox gives the countdown a title bar" wait_until 2 decorated "$countdown" ||
@@ -297,6 +320,8 @@ scenario_countdown() {
     wait_for_overlay || return 1
     expect "countdown destroyed before the overlay is mapped" countdown_gone_before_overlay ||
         return 1
+    expect "neither the countdown nor its frame is in the frozen screen" \
+        frozen_pattern_at "$area" || return 1
     expect "settings rewritten as 32 30 30 30 0D 0A" file_bytes_are "$SETTINGS" "32 30 30 30 0d 0a" ||
         return 1
     xdotool key Escape
@@ -465,7 +490,7 @@ run_scenario() {
     "$function"
     status=$?
     if ((status == 1)); then # keep what shows what happened
-        for file in windows.log err out; do
+        for file in windows.log err out frozen.png unfrozen.png; do
             cp "$S/$file" "$ARTIFACTS/$WM_NAME-$name-$file" 2>/dev/null
         done
     fi

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "Scenario.h"
 #include "capture/frmTimer.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace vantrel {
 namespace {
@@ -35,7 +35,7 @@ CountdownRun RunCountdown(std::int32_t waitTime, std::uint32_t start,
         if (run.captions.empty() || run.captions.back() != caption) run.captions.push_back(caption);
     }
     EXPECT_FALSE(sim.IsLoaded(countdown.Window));
-    EXPECT_LT(sim.TraceIndex("Hide frmTimer"), sim.TraceIndex("Unload frmTimer"));
+    EXPECT_TRUE(test::InOrder(sim, {"Hide frmTimer", "Unload frmTimer"}));
     run.closedAfter = sim.Clock - start;
     return run;
 }

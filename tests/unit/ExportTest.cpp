@@ -29,7 +29,6 @@ struct Capture : Overlay {
         Press(1, 900, 700);
     }
     bool Ended() const { return !sim.AnyWindowLoaded(); }
-    std::size_t At(const std::string& prefix) const { return sim.TraceIndex(prefix); }
 };
 
 TEST(Export, TheCropOpensInTheEditorAndBothFilesGoWhenItEnds) {
@@ -63,17 +62,21 @@ TEST(Export, TheCropOpensInTheEditorAndBothFilesGoWhenItEnds) {
     EXPECT_TRUE(c.sim.MessageBoxes.empty());
     EXPECT_TRUE(c.Ended());
     const std::string pid = std::to_string(c.sim.Processes[0].Pid);
-    EXPECT_LT(c.At("GetTempFileNameA C:\\Tools\\"), c.At("WriteFile " + std::string(kBitmap)));
-    EXPECT_LT(c.At("WriteFile " + std::string(kBitmap)), c.At("Hide frmMain"));
-    EXPECT_LT(c.At("Hide frmMain"), c.At("FindExecutableA " + std::string(kBitmap) + " []"));
-    EXPECT_LT(c.At("FindExecutableA"), c.At("Launch"));
-    EXPECT_LT(c.At("Launch"), c.At("OpenProcess 1048576 1 " + pid));
-    EXPECT_LT(c.At("OpenProcess"), c.At("WaitForSingleObject 4294967295"));
-    EXPECT_LT(c.At("Process ended"), c.At("CloseHandle"));
-    EXPECT_LT(c.At("CloseHandle"), c.At("RemoveFile " + std::string(kUnique)));
-    EXPECT_LT(c.At("RemoveFile " + std::string(kUnique)),
-              c.At("RemoveFile " + std::string(kBitmap)));
-    EXPECT_LT(c.At("RemoveFile " + std::string(kBitmap)), c.At("Unload frmMain"));
+    const std::string bitmap = kBitmap, unique = kUnique;
+    EXPECT_TRUE(test::InOrder(c.sim, {
+                                         "GetTempFileNameA C:\\Tools\\ Qel 0",
+                                         "WriteFile " + bitmap,
+                                         "Hide frmMain",
+                                         "FindExecutableA " + bitmap + " []",
+                                         "Launch " + std::string(kEditor) + " on " + bitmap,
+                                         "OpenProcess 1048576 1 " + pid,
+                                         "WaitForSingleObject 4294967295",
+                                         "Process ended " + pid,
+                                         "CloseHandle",
+                                         "RemoveFile " + unique,
+                                         "RemoveFile " + bitmap,
+                                         "Unload frmMain",
+                                     }));
 }
 
 TEST(Export, AWholeRunEndsWithStatusZero) {
@@ -105,7 +108,8 @@ TEST(Export, WithoutAnEditorTheMessageComesWhileBothFilesStillExist) {
     EXPECT_TRUE(c.sim.Processes.empty());
     EXPECT_FALSE(c.sim.FileExists(kUnique));
     EXPECT_FALSE(c.sim.FileExists(kBitmap));
-    EXPECT_LT(c.At("MsgBox"), c.At("RemoveFile " + std::string(kUnique)));
+    EXPECT_TRUE(test::InOrder(c.sim, {"MsgBox", "RemoveFile " + std::string(kUnique),
+                                      "RemoveFile " + std::string(kBitmap), "Unload frmMain"}));
     EXPECT_TRUE(c.Ended());
 }
 
@@ -122,8 +126,9 @@ TEST(Export, AnEditorThatEndsAtOnceIsNotWaitedFor) {
     Capture c;
     c.sim.EditorEndsAtOnce = true;
     c.Select(10, 20, 110, 70);
-    EXPECT_EQ(c.sim.Trace[c.At("OpenProcess") + 1], "WaitForSingleObject 4294967295");
-    EXPECT_EQ(c.At("Process ended"), std::string::npos);
+    EXPECT_TRUE(
+        test::InOrder(c.sim, {"OpenProcess", "WaitForSingleObject 4294967295", "CloseHandle"}));
+    EXPECT_FALSE(test::Traced(c.sim, "Process ended"));
     EXPECT_TRUE(c.sim.MessageBoxes.empty());
     EXPECT_FALSE(c.sim.FileExists(kUnique));
     EXPECT_FALSE(c.sim.FileExists(kBitmap));
@@ -212,8 +217,8 @@ TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
         EXPECT_EQ(c.sim.MessageBoxes[0].Prompt, kCannotEdit) << k.name;
         EXPECT_EQ(c.sim.MessageBoxes[0].Style, 64) << k.name;
         EXPECT_EQ(c.sim.MessageBoxes[0].Title, "Vantrel") << k.name;
-        EXPECT_EQ(c.At("Launch"), std::string::npos) << k.name;
-        EXPECT_EQ(c.At("FindExecutableA"), std::string::npos) << k.name;
+        EXPECT_FALSE(test::Traced(c.sim, "Launch")) << k.name;
+        EXPECT_FALSE(test::Traced(c.sim, "FindExecutableA")) << k.name;
         for (const auto& entry : std::filesystem::directory_iterator(c.sim.HostPath(k.directory))) {
             EXPECT_EQ(entry.path().filename(), "Vantrel.ini") << k.name;
         }
@@ -221,11 +226,45 @@ TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
     }
 }
 
+// Another user's file under the bitmap's name is neither written to nor deleted.
+TEST(Export, ABitmapNameThatIsTakenIsLeftAloneAndGetsTheMessage) {
+    Capture c;
+    c.sim.WriteFile(kBitmap, "not ours");
+    c.Select(10, 20, 110, 70);
+    ASSERT_EQ(c.sim.MessageBoxes.size(), 1u);
+    EXPECT_EQ(c.sim.MessageBoxes[0].Prompt, kCannotEdit);
+    EXPECT_TRUE(c.sim.Processes.empty());
+    EXPECT_FALSE(c.sim.FileExists(kUnique));
+    EXPECT_EQ(c.sim.FileBytes(kBitmap), "not ours");
+    EXPECT_FALSE(test::Traced(c.sim, "RemoveFile " + std::string(kBitmap)));
+    EXPECT_TRUE(c.Ended());
+}
+
+// Folder names outside any ANSI code page reach every file and the editor
+// unchanged, never as a look-alike of another folder.
+TEST(Export, AFolderNameOutsideTheAnsiCodePageIsKeptEverywhere) {
+    const std::string folder =
+        "C:\\Users\\\xC5\x81ukasz \xE4\xB8\xAD\\\xEF\xBD\x94"
+        "est";
+    Capture c(folder);
+    c.sim.WhileEditorRuns = [&](const sim::SimProcess& editor) {
+        EXPECT_EQ(editor.Document, folder + "\\Qel1.tmp.bmp");
+        EXPECT_TRUE(c.sim.FileExists(folder + "\\Qel1.tmp"));
+        EXPECT_TRUE(c.sim.FileExists(folder + "\\Qel1.tmp.bmp"));
+    };
+    c.Select(10, 20, 110, 70);
+    ASSERT_EQ(c.sim.Processes.size(), 1u);
+    EXPECT_EQ(c.sim.FileBytes(folder + "\\Vantrel.ini"), "0\r\n");
+    EXPECT_FALSE(c.sim.FileExists(folder + "\\Qel1.tmp"));
+    EXPECT_FALSE(c.sim.FileExists(folder + "\\Qel1.tmp.bmp"));
+    EXPECT_TRUE(c.Ended());
+}
+
 TEST(Export, AnEmptySelectionMakesNoFileAndLetsTheUserSelectAgain) {
     for (const auto& [right, bottom] : {std::pair{10.0f, 80.0f}, {90.0f, 20.0f}, {10.0f, 20.0f}}) {
         Capture c;
         c.Select(10, 20, right, bottom);
-        EXPECT_EQ(c.At("GetTempFileNameA"), std::string::npos);
+        EXPECT_FALSE(test::Traced(c.sim, "GetTempFileNameA"));
         EXPECT_TRUE(c.sim.WindowNamed("frmMain")->Visible);
         EXPECT_EQ(c.main.SelectState, 0);
         EXPECT_FALSE(c.REG().Visible);
@@ -240,10 +279,10 @@ TEST(Export, AnEmptySelectionMakesNoFileAndLetsTheUserSelectAgain) {
 TEST(Export, AtTheRootOfADriveTheFilesLieInTheRoot) {
     Capture c("D:\\");
     c.Select(0, 0, 5, 5);
-    EXPECT_NE(c.At("GetTempFileNameA D:\\"), std::string::npos);
+    EXPECT_TRUE(test::Traced(c.sim, "GetTempFileNameA D:\\ Qel 0"));
     ASSERT_EQ(c.sim.Processes.size(), 1u);
     EXPECT_EQ(c.sim.Processes[0].Document, "D:\\Qel1.tmp.bmp");
-    EXPECT_NE(c.At("BitBlt 5x5 from 0,0"), std::string::npos);
+    EXPECT_TRUE(test::Traced(c.sim, "BitBlt 5x5 from 0,0"));
 }
 
 }  // namespace

@@ -32,14 +32,18 @@ TEST(Freeze, CopiesTheDesktopIntoAnOverlayOnePixelShortEachWay) {
             ASSERT_EQ(window.Persistent.At(x, y), sim::PatternPixel(x, y)) << x << "," << y;
         }
     }
-    const auto& trace = overlay.sim.Trace;
-    const std::size_t copy = overlay.sim.TraceIndex("BitBlt 1023x767 from 0,0 rop 13369376");
-    ASSERT_NE(copy, std::string::npos);
-    EXPECT_LT(overlay.sim.TraceIndex("SetWindowWidth 15345"), copy);
-    EXPECT_LT(overlay.sim.TraceIndex("SetWindowHeight 11505"), copy);
-    EXPECT_LT(overlay.sim.TraceIndex("ReleaseDC"), overlay.sim.TraceIndex("SetWindowPos"));
-    EXPECT_GT(overlay.sim.TraceIndex("ReleaseDC"), copy);
-    EXPECT_EQ(trace[overlay.sim.TraceIndex("SetWindowPos")], "SetWindowPos -1 0 0 0 0 67");
+    EXPECT_TRUE(test::InOrder(overlay.sim, {
+                                               "GetDesktopWindow",
+                                               "GetDC",
+                                               "GetWindowRect",
+                                               "SetWindowWidth 15345",
+                                               "SetWindowHeight 11505",
+                                               "SetWindowTop 0",
+                                               "SetWindowLeft 0",
+                                               "BitBlt 1023x767 from 0,0 rop 13369376",
+                                               "ReleaseDC",
+                                               "SetWindowPos -1 0 0 0 0 67",
+                                           }));
 }
 
 TEST(Freeze, TheDesktopRectangleDecidesWhereTheCopyStarts) {
@@ -64,16 +68,14 @@ TEST(Freeze, TheCountdownComesOnlyWithAPositiveDelayAndEndsBeforeTheCopy) {
         overlay.Start();
         const sim::SimPlatform& sim = overlay.sim;
         EXPECT_EQ(sim.WindowNamed("frmTimer") != nullptr, c.countdown) << c.settings;
-        const std::size_t pump = sim.TraceIndex("DoEvents");
-        const std::size_t copy = sim.TraceIndex("BitBlt");
-        EXPECT_LT(pump, sim.TraceIndex("GetDesktopWindow")) << c.settings;
-        EXPECT_LT(pump, copy) << c.settings;
+        EXPECT_TRUE(test::InOrder(sim, {"DoEvents", "GetDesktopWindow", "BitBlt"})) << c.settings;
         if (c.countdown) {
-            EXPECT_LT(sim.TraceIndex("LoadWindow frmTimer"), sim.TraceIndex("Enable TMC"));
-            EXPECT_LT(sim.TraceIndex("Enable TMC"), sim.TraceIndex("ShowModal frmTimer"));
-            EXPECT_LT(sim.TraceIndex("Hide frmTimer"), sim.TraceIndex("Unload frmTimer"));
-            EXPECT_LT(sim.TraceIndex("Unload frmTimer"), pump);
+            EXPECT_TRUE(
+                test::InOrder(sim, {"LoadWindow frmTimer", "Enable TMC", "ShowModal frmTimer",
+                                    "Hide frmTimer", "Unload frmTimer", "DoEvents"}));
             EXPECT_FALSE(sim.WindowNamed("frmTimer")->Loaded);
+        } else {
+            EXPECT_FALSE(test::Traced(sim, "LoadWindow frmTimer")) << c.settings;
         }
     }
 }
@@ -101,10 +103,9 @@ TEST(Freeze, ArithmeticOverflowFailsTwiceAndIsReported) {
 
         ASSERT_EQ(sim.ReportedFailures.size(), 1u) << c.name;
         EXPECT_EQ(sim.ReportedFailures[0].Number(), FailureNumber::Overflow) << c.name;
-        const std::size_t secondWrite =
-            sim.TraceIndex("WriteFile", sim.TraceIndex("WriteFile") + 1);
-        EXPECT_NE(secondWrite, std::string::npos) << c.name;
-        EXPECT_EQ(sim.TraceIndex("SetWindowPos"), std::string::npos) << c.name;
+        EXPECT_TRUE(test::InOrder(sim, {"WriteFile", "WriteFile", "ReportUnhandledFailure 6"}))
+            << c.name;
+        EXPECT_FALSE(test::Traced(sim, "SetWindowPos")) << c.name;
         EXPECT_EQ(sim.FileBytes(kSettings), "0\r\n") << c.name;
     }
 }

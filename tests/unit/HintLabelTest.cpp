@@ -49,12 +49,16 @@ TEST(HintLabels, MoveToTheQuarterOppositeThePointer) {
         o.Move(c.x, c.y);
         const std::string at = std::to_string(c.x) + "," + std::to_string(c.y) + " on " +
                                std::to_string(c.screenWidth);
-        const std::size_t left = o.sim.TraceIndex("SetLeft LBL(1) ");
-        ASSERT_NE(left, std::string::npos) << at;
-        EXPECT_EQ(o.sim.Trace[left], std::string("SetLeft LBL(1) ") + c.leftHandedOver) << at;
-        const std::size_t top = o.sim.TraceIndex("SetTop LBL(1) ");
-        EXPECT_EQ(o.sim.Trace[top], std::string("SetTop LBL(1) ") + c.topHandedOver) << at;
-        EXPECT_LT(left, o.sim.TraceIndex("SetLeft LBL(0)")) << at;
+        const std::vector<std::string> expected = {
+            std::string("SetLeft LBL(1) ") + c.leftHandedOver,
+            std::string("SetTop LBL(1) ") + c.topHandedOver,
+            "SetLeft LBL(0) ",
+            "SetTop LBL(0) ",
+        };
+        EXPECT_TRUE(test::InOrder(o.sim, expected)) << at;
+        // The values handed over are exact, not merely a prefix of another.
+        EXPECT_EQ(o.sim.Trace[o.sim.TraceIndex(expected[0])], expected[0]) << at;
+        EXPECT_EQ(o.sim.Trace[o.sim.TraceIndex(expected[1])], expected[1]) << at;
         EXPECT_EQ(o.LBL(0).Left, c.blackLeft) << at;
         EXPECT_EQ(o.LBL(0).Top, c.blackTop) << at;
         EXPECT_EQ(o.LBL(1).Left - o.LBL(0).Left, 1) << at;

@@ -1,11 +1,35 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "capture/frmMain.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace vantrel::test {
+
+// Every entry of the trace that begins with these prefixes, each found after
+// the one before it. A missing entry fails as surely as a misplaced one.
+inline ::testing::AssertionResult InOrder(const sim::SimPlatform& sim,
+                                          const std::vector<std::string>& prefixes) {
+    std::size_t from = 0;
+    for (const std::string& prefix : prefixes) {
+        const std::size_t found = sim.TraceIndex(prefix, from);
+        if (found == std::string::npos) {
+            return ::testing::AssertionFailure()
+                   << "no \"" << prefix << "\" in the trace"
+                   << (from == 0 ? "" : " after \"" + sim.Trace[from - 1] + "\"");
+        }
+        from = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline bool Traced(const sim::SimPlatform& sim, const std::string& prefix) {
+    return sim.TraceIndex(prefix) != std::string::npos;
+}
 
 // The overlay started on a simulated desktop, ready for input.
 struct Overlay {

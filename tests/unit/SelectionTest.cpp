@@ -45,7 +45,8 @@ TEST(Selection, FirstPressAnchorsAndShowsAnEmptyRubberBand) {
     EXPECT_EQ(RubberBand(o), (std::array<float, 4>{99, 49, 0, 0}));
     EXPECT_TRUE(o.REG().Visible);
     // Placed while still hidden, then shown.
-    EXPECT_LT(o.sim.TraceIndex("SetHeight REG"), o.sim.TraceIndex("Show REG"));
+    EXPECT_TRUE(test::InOrder(o.sim, {"SetLeft REG 99", "SetTop REG 49", "SetWidth REG 0",
+                                      "SetHeight REG 0", "Show REG"}));
 }
 
 TEST(Selection, TheRubberBandFollowsEveryMoveNormalised) {
@@ -87,10 +88,8 @@ TEST(Selection, TheSecondPressHandsOverTheLastMovesRectangle) {
     o.Press(1, 10, 20);
     o.Move(110, 70);
     o.Press(1, 500, 400);  // its own position is not used
-    const std::size_t hidden = o.sim.TraceIndex("Hide REG");
-    EXPECT_LT(hidden, o.sim.TraceIndex("SetWidth PIC 100"));
-    EXPECT_NE(o.sim.TraceIndex("SetHeight PIC 50"), std::string::npos);
-    EXPECT_NE(o.sim.TraceIndex("BitBlt 100x50 from 10,20"), std::string::npos);
+    EXPECT_TRUE(test::InOrder(
+        o.sim, {"Hide REG", "SetWidth PIC 100", "SetHeight PIC 50", "BitBlt 100x50 from 10,20"}));
     EXPECT_EQ(o.main.SelectState, 0);
     EXPECT_FALSE(o.Loaded());
 }
@@ -106,7 +105,7 @@ TEST(Selection, ASecondPressWithoutAMoveIsAnEmptySelectionAndStartsOver) {
     EXPECT_FALSE(o.REG().Visible);
     EXPECT_TRUE(o.Loaded());
     EXPECT_TRUE(o.sim.WindowNamed("frmMain")->Visible);
-    EXPECT_EQ(o.sim.TraceIndex("GetTempFileNameA"), std::string::npos);
+    EXPECT_FALSE(test::Traced(o.sim, "GetTempFileNameA"));
     o.Press(1, 5, 6);
     EXPECT_EQ(o.main.SelectState, 1);
     EXPECT_EQ(o.main.AnchorX, 5);
@@ -150,7 +149,7 @@ TEST(Selection, EscapeOrARightPressWhileIdleEndsTheRun) {
         c.input(o);
         EXPECT_FALSE(o.Loaded()) << c.name;
         EXPECT_FALSE(o.sim.AnyWindowLoaded()) << c.name;
-        EXPECT_EQ(o.sim.TraceIndex("GetTempFileNameA"), std::string::npos) << c.name;
+        EXPECT_FALSE(test::Traced(o.sim, "GetTempFileNameA")) << c.name;
     }
 }
 
@@ -188,7 +187,7 @@ TEST(Selection, InputOverAHintLabelIsNotDeliveredButOverTheRubberBandItIs) {
     // LBL(0) stands at (0, 96), 170 x 27, before the first move.
     o.Press(1, 10, 100);
     EXPECT_EQ(o.main.SelectState, 0);
-    EXPECT_NE(o.sim.TraceIndex("Input to a label"), std::string::npos);
+    EXPECT_TRUE(test::Traced(o.sim, "Input to a label"));
 
     o.Press(1, 300, 300);
     o.Move(500, 500);

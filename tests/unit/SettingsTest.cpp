@@ -49,7 +49,7 @@ TEST(Settings, EveryStartReadsTheDelayAndWritesItBackNormalised) {
 TEST(Settings, SitsInTheRootOfADriveWithOneBackslash) {
     Overlay overlay("D:\\");
     overlay.Start();
-    EXPECT_NE(overlay.sim.TraceIndex("ReadFile D:\\Vantrel.ini"), std::string::npos);
+    EXPECT_TRUE(test::Traced(overlay.sim, "ReadFile D:\\Vantrel.ini"));
     EXPECT_EQ(overlay.sim.FileBytes("D:\\Vantrel.ini"), "0\r\n");
 }
 
@@ -63,7 +63,7 @@ TEST(Settings, AReadOnlyFileIsReportedAndNothingIsFrozen) {
     ASSERT_EQ(sim.ReportedFailures.size(), 1u);
     EXPECT_EQ(sim.ReportedFailures[0].Number(), FailureNumber::PathFileAccessError);
     EXPECT_EQ(sim.FileBytes(kSettings), "750");
-    EXPECT_EQ(sim.TraceIndex("GetDesktopWindow"), std::string::npos);
+    EXPECT_FALSE(test::Traced(sim, "GetDesktopWindow"));
     EXPECT_EQ(sim.WindowNamed("frmTimer"), nullptr);
     EXPECT_FALSE(sim.WindowNamed("frmMain")->Visible);
 }
@@ -86,17 +86,49 @@ TEST(Settings, AFreezeFailureRetriesOnlyWhileTheRecoveryPointIsUnused) {
         const std::string label = c.file == nullptr ? "(no file)" : c.file;
         EXPECT_EQ(status, c.retried ? 0 : 1) << label;
         EXPECT_EQ(sim.ReportedFailures.empty(), c.retried) << label;
-        const std::size_t firstWrite = sim.TraceIndex("WriteFile");
-        const std::size_t failedFreeze = sim.TraceIndex("SetWindowWidth");
         if (c.retried) {
             // Written, freeze failed, written again, frozen.
-            const std::size_t secondWrite = sim.TraceIndex("WriteFile", failedFreeze);
-            EXPECT_LT(firstWrite, failedFreeze) << label;
-            EXPECT_NE(secondWrite, std::string::npos) << label;
-            EXPECT_NE(sim.TraceIndex("SetWindowPos", secondWrite), std::string::npos) << label;
+            EXPECT_TRUE(test::InOrder(sim, {"WriteFile", "SetWindowWidth", "WriteFile",
+                                            "SetWindowWidth", "SetWindowPos"}))
+                << label;
         } else {
-            EXPECT_EQ(sim.TraceIndex("SetWindowPos"), std::string::npos) << label;
+            EXPECT_FALSE(test::Traced(sim, "SetWindowPos")) << label;
         }
+    }
+}
+
+// Windows refuses to re-create a hidden or system file; the file is
+// rewritten in place and keeps what it was.
+TEST(Settings, AHiddenOrSystemFileIsRewrittenAndKeepsItsAttributes) {
+    for (const sim::FileAttributes attributes :
+         {sim::FileAttributes{true, false}, sim::FileAttributes{false, true}}) {
+        Overlay overlay;
+        overlay.sim.WriteFile(kSettings, "  -20 ms");
+        overlay.sim.SetAttributes(kSettings, attributes);
+        overlay.Start();
+        EXPECT_EQ(overlay.main.DelayMs, -20);
+        EXPECT_EQ(overlay.sim.FileBytes(kSettings), "-20\r\n");
+        EXPECT_EQ(overlay.sim.Attributes(kSettings), attributes);
+        EXPECT_TRUE(overlay.sim.WindowNamed("frmMain")->Visible);
+    }
+}
+
+// Only the start of the file is read: a huge file still gives its first
+// field, and an endless one cannot hold the start up or exhaust memory.
+TEST(Settings, OnlyTheStartOfAHugeOrEndlessFileIsRead) {
+    {
+        Overlay overlay;
+        overlay.sim.WriteFile(kSettings, "750,\r\n" + std::string(8 << 20, 'x'));
+        overlay.sim.ModalTickLimit = 1;
+        overlay.Start();
+        EXPECT_EQ(overlay.main.DelayMs, 750);
+    }
+    {
+        Overlay overlay;
+        std::filesystem::create_symlink("/dev/zero", overlay.sim.HostPath(kSettings));
+        overlay.Start();
+        EXPECT_EQ(overlay.main.DelayMs, 0);
+        EXPECT_TRUE(overlay.sim.WindowNamed("frmMain")->Visible);
     }
 }
 

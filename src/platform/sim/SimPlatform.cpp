@@ -676,7 +676,7 @@ bool SimPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, 
 std::uint32_t SimPlatform::GetTempFileNameA(const std::string& pathName,
                                             const std::string& prefixString, std::uint32_t unique,
                                             std::string& tempFileName) {
-    Record("GetTempFileNameA " + pathName);
+    Record("GetTempFileNameA " + pathName + " " + prefixString + " " + std::to_string(unique));
     const std::string directory =
         pathName.empty() || pathName.back() == '\\' ? pathName : pathName + "\\";
     const fs::path hostDirectory = HostPath(directory);

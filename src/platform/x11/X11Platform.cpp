@@ -34,6 +34,14 @@ double ResourceDpi(Display* display) {
     return kDefaultDpi;
 }
 
+// Xlib's default handler ends the process on any protocol error. Errors of
+// the requests Xft makes for us (a window gone between an Expose and its
+// painting) are as harmless as those of our own requests, which XCB hands to
+// the event loop, where they are passed over.
+int PassOverXlibError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
 xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; screens.rem > 0; ++i, xcb_screen_next(&screens)) {
@@ -155,6 +163,7 @@ X11Platform::X11Platform(Display* display)
       twipsPerPixel_(static_cast<float>(1440.0 / dpi_)),
       text_(display, dpi_) {
     XSetEventQueueOwner(display_, XCBOwnsEventQueue);
+    XSetErrorHandler(PassOverXlibError);
     copyGc_ = xcb_generate_id(connection_);
     const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     xcb_create_gc(connection_, copyGc_, screen_->root,
@@ -183,12 +192,20 @@ void X11Platform::ShowModal(WindowId window) {
 }
 
 void X11Platform::DoEvents() {
+    XFlush(display_);
     xcb_flush(connection_);
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
-        const EventPtr event(raw, std::free);
-        Dispatch(*event, std::nullopt);
-    }
+    while (EventPtr event = TakeWaitingEvent()) Dispatch(*event, std::nullopt);
     CheckConnection();
+}
+
+// Events put aside while waiting for one in particular come first.
+X11Platform::EventPtr X11Platform::TakeWaitingEvent() {
+    if (!deferred_.empty()) {
+        EventPtr event = std::move(deferred_.front());
+        deferred_.pop_front();
+        return event;
+    }
+    return {xcb_poll_for_event(connection_), std::free};
 }
 
 void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
@@ -199,9 +216,7 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 X11Platform::EventPtr X11Platform::NextEvent() {
     XFlush(display_);  // the text drawn through Xft, then everything else
     xcb_flush(connection_);
-    if (xcb_generic_event_t* waiting = xcb_poll_for_event(connection_)) {
-        return {waiting, std::free};
-    }
+    if (EventPtr waiting = TakeWaitingEvent()) return waiting;
     CheckConnection();
     pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
     poll(&server, 1, MillisecondsToNextTimer());

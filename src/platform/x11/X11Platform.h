@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,7 @@ struct WindowState {
     bool overlay = false;  // borderless: unmanaged, takes input by grabs
     bool visible = false;
     bool grabbed = false;
+    bool framed = false;                           // a window manager has put it into a frame
     int left = 0, top = 0, width = 0, height = 0;  // client area, pixels
     xcb_pixmap_t image = 0;                        // the persistent image
     int imageWidth = 0, imageHeight = 0;
@@ -174,6 +176,9 @@ class X11Platform final : public Platform {
     using EventPtr = std::unique_ptr<xcb_generic_event_t, void (*)(void*)>;
     // The next event, or none when only timers were due (they have run).
     EventPtr NextEvent();
+    EventPtr TakeWaitingEvent();
+    xcb_window_t FrameOf(xcb_window_t window);
+    void WaitUntilUnmapped(xcb_window_t frame);
     void WaitAndDispatch(std::optional<xcb_window_t> modal);
     void CheckConnection() const;
     void Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_t> modal);
@@ -212,6 +217,7 @@ class X11Platform final : public Platform {
     int keysymsPerKeycode_ = 0;
     std::uint8_t minKeycode_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
+    std::deque<EventPtr> deferred_;  // put aside by a wait for one event
 };
 
 }  // namespace vantrel::x11

@@ -1,4 +1,5 @@
 // Windows: loading, showing, input grabs and geometry.
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kGrabRetryMs = 10;
 constexpr int kGrabPatienceMs = 1000;
+constexpr int kUnframePatienceMs = 500;
 
 void SleepMs(int milliseconds) {
     const timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
@@ -160,9 +162,59 @@ void X11Platform::Show(WindowId window) {
 void X11Platform::Hide(WindowId window) {
     WindowState& state = Loaded(window);
     ReleaseInput(state);
+    const xcb_window_t frame = state.overlay || !state.visible ? 0 : FrameOf(state.window);
     xcb_unmap_window(connection_, state.window);
     state.visible = false;
     xcb_flush(connection_);
+    if (frame != 0) WaitUntilUnmapped(frame);
+}
+
+// The window manager's frame around a window: its ancestor just below the
+// root. 0 when nobody framed it.
+xcb_window_t X11Platform::FrameOf(xcb_window_t window) {
+    xcb_window_t current = window;
+    for (;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr);
+        if (tree == nullptr) return 0;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == screen_->root || parent == XCB_NONE) return current == window ? 0 : current;
+        current = parent;
+    }
+}
+
+// A window manager takes a hidden window's frame off the screen on its own
+// time, and the screen is copied right after the countdown hides: the hide
+// waits, briefly, until the frame is down. Other events meanwhile are put
+// aside, unhandled, for the event loop.
+void X11Platform::WaitUntilUnmapped(xcb_window_t frame) {
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection_, frame, XCB_CW_EVENT_MASK, mask);
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, frame), nullptr);
+    const bool shown = attributes != nullptr && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    if (!shown) return;
+    const std::int64_t deadline = NowMs() + kUnframePatienceMs;
+    for (;;) {
+        xcb_generic_event_t* raw = xcb_poll_for_event(connection_);
+        if (raw == nullptr) {
+            CheckConnection();
+            const std::int64_t left = deadline - NowMs();
+            if (left <= 0) return;
+            pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&server, 1, static_cast<int>(left));
+            continue;
+        }
+        EventPtr event(raw, std::free);
+        const std::uint8_t type = event->response_type & 0x7F;
+        const auto& unmapped = reinterpret_cast<const xcb_unmap_notify_event_t&>(*event);
+        if ((type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) && unmapped.window == frame) {
+            return;
+        }
+        deferred_.push_back(std::move(event));
+    }
 }
 
 void X11Platform::Unload(WindowId window) noexcept {

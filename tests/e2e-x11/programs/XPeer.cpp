@@ -125,10 +125,19 @@ int Watch(xcb_connection_t* connection, xcb_window_t root) {
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
         switch (event->response_type & 0x7F) {
             case XCB_CREATE_NOTIFY: {
+                // Selected first, then asked: a map that came before the
+                // selection shows in the answer, any later one as an event.
                 const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
                 const std::uint32_t own[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
                 xcb_change_window_attributes(connection, created->window, XCB_CW_EVENT_MASK, own);
-                xcb_flush(connection);
+                xcb_get_window_attributes_reply_t* state = xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, created->window), nullptr);
+                if (state != nullptr && state->map_state != XCB_MAP_STATE_UNMAPPED &&
+                    shown.insert(created->window).second) {
+                    ReportMap(connection, created->window, state->override_redirect != 0, netName,
+                              root);
+                }
+                std::free(state);
                 break;
             }
             // The root and the window itself may both report one change.
