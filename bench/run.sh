@@ -1,115 +1,212 @@
 #!/usr/bin/env bash
-# Benchmark of the real vantrel.exe under Wine on a 1920x1080 Xvfb display.
-# Prints, over BENCH_RUNS runs (default 10), the median, minimum and maximum of
-#   start:   process start -> overlay on the screen, ready for the first click
-#   handoff: second click -> bitmap on disk and the editor started
-#   peak working set of vantrel.exe, as Wine reports it to another Windows
-#     process (GetProcessMemoryInfo) and as Linux sees the process that hosts
-#     it (VmHWM, which includes Wine's own libraries).
-# The wineserver is kept running between runs (a warm start, as for a user
-# who has used Wine before); the first, cold run is printed on its own and
-# one more run before the measured ones starts Wine's services again.
+# Benchmark: prints figures, asserts none. Two tables:
+#
+# 1. The native vantrel against `scrot -s` and `maim -s` on Xvfb at 1920x1080
+#    and 3840x2160, the root painted with a known pattern. The tools take turns
+#    in every round (the order rotates); one unmeasured warm-up round, then
+#    BENCH_ROUNDS rounds (default 10). Per tool:
+#      ready        process start -> the tool holds the pointer grab
+#      input->file  last injected input -> the image complete on disk
+#      input->editor  (vantrel) last input -> the picture editor started
+#      peak RSS     ru_maxrss of the tool's process, from wait4
+#    Input goes in through XTEST: the same rectangle for every tool, a drag for
+#    the peers, two clicks for vantrel. Every run's picture is checked against
+#    the pattern (its size, and `compare -metric AE` 0).
+# 2. vantrel.exe under Wine at 1920x1080, beside a floor program that does the
+#    same job with the least code (bench/win32/Floor.cpp), taking turns:
+#    start -> overlay mapped, second click -> bitmap and -> test editor
+#    started, peak RSS of the Wine process, and the peak working set that Wine
+#    reports to the test editor (for vantrel.exe only).
+#
+# Both tables come from bench/vantrel-bench-driver (bench/Driver.cpp), which
+# waits on X events, inotify and the tool's pidfd rather than polling.
+# BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0 or BENCH_WINE=0 leaves a table out;
+# VANTREL_BIN names another native program to measure (default: the one built here).
 set -uo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib.sh"
+source "$REPO_ROOT/scripts/lib/packages.sh"
 
-RUNS="${BENCH_RUNS:-10}"
-SCREEN_W=1920
-SCREEN_H=1080
+ROUNDS="${BENCH_ROUNDS:-10}"
+BENCH_BUILD="$REPO_ROOT/build-bench"
+DRIVER="$BENCH_BUILD/bench/vantrel-bench-driver"
+BENCH_EDITOR="$BENCH_BUILD/bench/vantrel-bench-editor"
+VANTREL="${VANTREL_BIN:-$BENCH_BUILD/vantrel}"
+# The rectangle: left, top, right, bottom (the right and bottom edges excluded).
+X0=100 Y0=200 X1=500 Y1=500
+CROP_W=$((X1 - X0)) CROP_H=$((Y1 - Y0))
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Polls as fast as xdotool allows, for finer timings than the tests need.
-wait_fast() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS >= deadline)) && return 1
-    done
-    return 0
+fail() {
+    echo "bench: $*" >&2
+    exit 1
 }
 
-handoff_done() {
-    [[ -e "$EDITOR_DIR/editor-log.txt" ]] && compgen -G "$APP/Qel*.tmp.bmp" >/dev/null
+build() {
+    require_packages cmake g++ make pkg-config libxcb1-dev libxcb-xtest0-dev \
+        xvfb imagemagick x11-utils scrot maim python3
+    cmake -S "$REPO_ROOT" -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DVANTREL_BENCH=ON >/dev/null || fail "configure failed"
+    cmake --build "$BENCH_BUILD" -j"$(nproc)" >/dev/null || fail "build failed"
 }
 
-one_run() {
-    local start shown clicked done pid
-    rm -f "$EDITOR_DIR/editor-log.txt" "$EDITOR_DIR/quit" "$EDITOR_DIR/copy.bmp"
-    start=$(now_ms)
-    wine_in "$PREFIX" wine "$APP/vantrel.exe" >/dev/null 2>&1 &
-    pid=$!
-    wait_fast 60 find_overlay || {
-        echo "overlay did not appear" >&2
-        return 1
+# The picture equals the pattern's crop: same size, no pixel differs.
+check_picture() {
+    local picture="$1" what="$2" size differing
+    [[ -s "$picture" ]] || fail "$what: no picture"
+    size="$(identify -format '%wx%h' "$picture" 2>/dev/null)"
+    [[ "$size" == "${CROP_W}x${CROP_H}" ]] || fail "$what: picture is $size, not ${CROP_W}x${CROP_H}"
+    differing="$(compare -metric AE "$WORK/crop.png" "$picture" null: 2>&1)"
+    [[ "$differing" == 0 ]] || fail "$what: $differing pixels differ from the pattern"
+}
+
+# -- Native table -------------------------------------------------------------
+
+# The benchmark's own XDG folders: the settings, the private folder for the
+# temporary files, and our editor as the default application for image/bmp.
+prepare_native_user() {
+    export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/run"
+    export VANTREL_BENCH_MARK="$WORK/editor/started" VANTREL_BENCH_COPY="$WORK/editor/copy.bmp"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$WORK/editor" "$WORK/out"
+    mkdir -m 0700 -p "$XDG_RUNTIME_DIR/vantrel"
+    cat >"$XDG_DATA_HOME/applications/vantrel-bench-editor.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Benchmark editor
+Exec=$BENCH_EDITOR %f
+MimeType=image/bmp;
+EOF
+    printf '[Default Applications]\nimage/bmp=vantrel-bench-editor.desktop\n' \
+        >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# Runs one tool once; prints "ready file editor maxrss".
+run_native() {
+    local tool="$1" round="$2" what="$1 round $2 at ${SCREEN_W}x${SCREEN_H}" line picture
+    rm -f "$WORK/out/"* "$WORK/editor/"*
+    case "$tool" in
+    vantrel)
+        picture="$VANTREL_BENCH_COPY"
+        line="$("$DRIVER" --ready grab --input clicks $X0 $Y0 $X1 $Y1 \
+            --file "$XDG_RUNTIME_DIR/vantrel" .bmp --editor "$VANTREL_BENCH_MARK" -- "$VANTREL")"
+        ;;
+    scrot) # leaves out the corner where the drag ends
+        picture="$WORK/out/scrot.png"
+        line="$("$DRIVER" --ready grab --input drag $X0 $Y0 $X1 $Y1 --file "$WORK/out" .png \
+            -- scrot -s "$picture")"
+        ;;
+    maim) # takes in both corners; -u: no cursor in the picture
+        picture="$WORK/out/maim.png"
+        line="$("$DRIVER" --ready grab --input drag $X0 $Y0 $((X1 - 1)) $((Y1 - 1)) \
+            --file "$WORK/out" .png -- maim -s -u "$picture" 2>/dev/null)"
+        ;;
+    esac || fail "$what: ${line:-the driver failed}"
+    [[ "$line" == *" status=0" ]] || fail "$what: $line"
+    check_picture "$picture" "$what"
+    if [[ "$tool" == vantrel ]]; then
+        grep -qx 'argc=2' "$VANTREL_BENCH_MARK" || fail "$what: the editor did not get one argument"
+        [[ -z "$(ls -A "$XDG_RUNTIME_DIR/vantrel")" ]] || fail "$what: temporary files left"
+    fi
+    sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line"
+}
+
+native_table() {
+    local size="$1" tools=(vantrel scrot maim) round i tool
+    SCREEN_W="${size%x*}" SCREEN_H="${size#*x}"
+    [[ -x "$VANTREL" ]] || {
+        echo "(no native vantrel in $BENCH_BUILD: the peers alone)"
+        tools=(scrot maim)
     }
-    shown=$(now_ms)
-    xdotool mousemove --sync 10 20 click 1
-    xdotool mousemove --sync 210 170
-    sleep 0.2
-    clicked=$(now_ms)
-    xdotool click 1
-    wait_fast 30 handoff_done || {
-        echo "editor did not start" >&2
-        return 1
-    }
-    done=$(now_ms)
-    local host hwm
-    host="$(pgrep -f 'app/vantrel.exe' | head -n 1)"
-    hwm="$(awk '/^VmHWM:/{print $2}' "/proc/$host/status" 2>/dev/null)"
-    wait_fast 10 test -e "$EDITOR_DIR/editor-log.txt"
-    local wine_peak
-    wine_peak="$(sed -n 's/^capturer-peak-working-set=//p' "$EDITOR_DIR/editor-log.txt" | tr -d '\r')"
-    touch "$EDITOR_DIR/quit"
-    wait "$pid"
-    echo "$((shown - start)) $((done - clicked)) $((wine_peak / 1024)) ${hwm:-0}"
-}
-
-# median min max of a column of numbers
-summary() {
-    sort -n | awk '{v[NR]=$1} END {
-        m = (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2
-        printf "median %8.1f   min %8d   max %8d   spread %6d\n", m, v[1], v[NR], v[NR]-v[1] }'
-}
-
-main() {
-    bash "$REPO_ROOT/scripts/build-windows.sh" >/dev/null || exit 1
-    WORK="$(mktemp -d /tmp/vantrel-bench.XXXXXX)"
-    trap 'remove_server_directory "$PREFIX"; stop_xvfb; rm -rf "$WORK"' EXIT
-    start_xvfb "$SCREEN_W" "$SCREEN_H" || exit 1
+    start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
     paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
-    PREFIX="$WORK/prefix"
-    APP="$WORK/app"
-    EDITOR_DIR="$WORK/editor"
-    mkdir -p "$APP" "$EDITOR_DIR"
+    convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+    : >"$WORK/native.txt"
+    for ((round = 0; round <= ROUNDS; round++)); do
+        for ((i = 0; i < ${#tools[@]}; i++)); do
+            tool="${tools[(i + round) % ${#tools[@]}]}"
+            line="$(run_native "$tool" "$round")" || exit 1
+            ((round > 0)) && echo "$tool $line" >>"$WORK/native.txt"
+        done
+    done
+    stop_xvfb
+    python3 "$REPO_ROOT/bench/table.py" native "Native, Xvfb ${size}, ${ROUNDS} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0" \
+        <"$WORK/native.txt"
+}
+
+# -- Wine table ---------------------------------------------------------------
+
+# Runs one Windows program once; prints "ready file editor maxrss working-set".
+run_wine() {
+    local program="$1" what="$(basename "$1") run $2" line working_set
+    rm -f "$EDITOR_DIR/editor-log.txt" "$EDITOR_DIR/quit" "$EDITOR_DIR/copy.bmp"
+    line="$(wine_in "$PREFIX" "$DRIVER" --ready window --input clicks $X0 $Y0 $X1 $Y1 \
+        --file "$(dirname "$program")" .bmp --editor "$EDITOR_DIR/editor-log.txt" \
+        --quit "$EDITOR_DIR/quit" -- wine "$program" 2>/dev/null)" || fail "$what: ${line:-the driver failed}"
+    [[ "$line" == *" status=0" ]] || fail "$what: $line"
+    check_picture "$EDITOR_DIR/copy.bmp" "$what"
+    # Wine's own view of the peak working set, which the test editor asks for.
+    working_set="$(sed -n 's/^capturer-peak-working-set=//p' "$EDITOR_DIR/editor-log.txt" | tr -d '\r')"
+    [[ -n "$working_set" ]] && working_set=$((working_set / 1024)) || working_set=-
+    echo "$(sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line") $working_set"
+}
+
+# vantrel.exe against the floor: a minimal Win32 program doing the same job.
+wine_table() {
+    local build="$REPO_ROOT/build-bench-win" round program name
+    require_packages g++-mingw-w64-x86-64 wine64 wine fonts-ipafont-gothic
+    cmake -S "$REPO_ROOT" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON >/dev/null || fail "Windows configure failed"
+    cmake --build "$build" -j"$(nproc)" >/dev/null || fail "Windows build failed"
+    SCREEN_W=1920 SCREEN_H=1080
+    start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
+    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
+    convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+    PREFIX="$WORK/prefix" EDITOR_DIR="$WORK/wine-editor"
+    mkdir -p "$WORK/app" "$WORK/floor" "$EDITOR_DIR"
     make_prefix "$PREFIX"
-    cp "$BUILD_DIR/vantrel.exe" "$APP/"
-    cp "$BUILD_DIR/e2e-programs/TestEditor.exe" "$EDITOR_DIR/"
+    cp "$build/vantrel.exe" "$WORK/app/"
+    cp "$build/bench/vantrel-floor.exe" "$WORK/floor/"
+    cp "$build/e2e-programs/TestEditor.exe" "$EDITOR_DIR/"
     associate_bmp "$PREFIX" "$EDITOR_DIR/TestEditor.exe"
     wine_in "$PREFIX" wineserver -k 2>/dev/null
     wine_in "$PREFIX" wineserver -w
 
-    echo "vantrel.exe under $(wine --version 2>/dev/null) on Xvfb ${SCREEN_W}x${SCREEN_H}, $RUNS warm runs"
     local cold
-    cold="$(one_run)" || exit 1
+    cold="$(run_wine "$WORK/app/vantrel.exe" cold)" || exit 1
+    read -r c_ready c_file c_editor _ <<<"$cold"
     wine_in "$PREFIX" wineserver -w
-    wine_in "$PREFIX" wineserver -p600 # keep the server for the warm runs
-    one_run >/dev/null || exit 1        # brings Wine's own services up again
-    : >"$WORK/runs"
-    for ((i = 0; i < RUNS; i++)); do
-        one_run >>"$WORK/runs" || exit 1
+    wine_in "$PREFIX" wineserver -p600 # kept running for the warm runs
+    local programs=("$WORK/app/vantrel.exe" "$WORK/floor/vantrel-floor.exe") names=(vantrel.exe floor)
+    : >"$WORK/wine.txt"
+    for ((round = 0; round <= ROUNDS; round++)); do # round 0 brings Wine's services up again
+        for i in 0 1; do
+            program="${programs[(i + round) % 2]}" name="${names[(i + round) % 2]}"
+            line="$(run_wine "$program" "$round")" || exit 1
+            ((round > 0)) && echo "$name $line" >>"$WORK/wine.txt"
+        done
     done
-    read -r c_start c_handoff _ _ <<<"$cold"
-    echo "cold first run: start ${c_start} ms, handoff ${c_handoff} ms"
-    echo -n "start -> overlay ready (ms):           "
-    awk '{print $1}' "$WORK/runs" | summary
-    echo -n "second click -> bitmap + editor (ms):  "
-    awk '{print $2}' "$WORK/runs" | summary
-    echo -n "peak working set, Wine's view (KiB):   "
-    awk '{print $3}' "$WORK/runs" | summary
-    echo -n "peak RSS of the host process (KiB):    "
-    awk '{print $4}' "$WORK/runs" | summary
+    remove_server_directory "$PREFIX"
+    stop_xvfb
+    python3 "$REPO_ROOT/bench/table.py" wine \
+        "Wine: $(wine --version 2>/dev/null), Xvfb ${SCREEN_W}x${SCREEN_H}, ${ROUNDS} warm rounds after a warm-up
+(vantrel.exe's cold first run: start→overlay $c_ready ms, click→bitmap $c_file ms, click→editor $c_editor ms)" \
+        <"$WORK/wine.txt"
+}
+
+main() {
+    build
+    WORK="$(mktemp -d /tmp/vantrel-bench.XXXXXX)"
+    trap '[[ -n "${PREFIX:-}" ]] && remove_server_directory "$PREFIX"; stop_xvfb; rm -rf "$WORK"' EXIT
+    if [[ "${BENCH_NATIVE:-1}" != 0 ]]; then
+        # The XDG settings stay inside this table's subshell.
+        (
+            trap stop_xvfb EXIT
+            prepare_native_user && native_table 1920x1080 && native_table 3840x2160
+        ) || exit 1
+    fi
+    if [[ "${BENCH_WINE:-1}" != 0 ]]; then
+        wine_table || exit 1
+    fi
 }
 
 main "$@"

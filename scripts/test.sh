@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (plain and under
 # AddressSanitizer + UBSan), the format check, the end-to-end tests of the
-# native Linux program on Xvfb (no window manager and openbox) and those of
-# the Windows build under Wine. Installs what is missing on a Debian machine.
+# native Linux program on Xvfb (no window manager and openbox), those of the
+# Windows build under Wine, and the Debian package's install, run and
+# removal. Installs what is missing on a Debian machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
@@ -11,11 +12,13 @@ require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps python3 \
     pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev libfontconfig-dev libglib2.0-dev \
     openbox util-linux
+# The benchmark's programs are built with the unit tests, so that they keep compiling.
+require_packages libxcb-xtest0-dev
 
 jobs=$(nproc)
 
 echo "== unit tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -34,4 +37,7 @@ if [ -f tests/e2e/run.sh ]; then
     echo "== end-to-end tests under Wine"
     bash tests/e2e/run.sh
 fi
+echo "== the Debian package: install, run from the PATH, remove"
+bash scripts/test-package.sh
+
 echo "All tests passed."

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Prints the benchmark's figures as a table: medians, ranges and ratios.
+
+Reads lines "tool ready file editor maxrss_kib [wine_working_set_kib]" on
+standard input ("-" where a figure does not apply). Usage:
+    table.py native|wine TITLE < figures
+"""
+import statistics
+import sys
+
+NATIVE_PEERS = [("vantrel", "vantrel"), ("scrot", "scrot -s"), ("maim", "maim -s")]
+WINE_PROGRAMS = [("vantrel.exe", "vantrel.exe"), ("floor", "floor")]
+WINE_COLUMNS = [("ready", "start→overlay ms"), ("file", "click→bitmap ms"),
+                ("editor", "click→editor ms"), ("rss", "peak RSS MiB"),
+                ("wine_ws", "Wine peak WS MiB")]
+COLUMNS = [("ready", "ready ms"), ("file", "input→file ms"), ("editor", "input→editor ms"),
+           ("rss", "peak RSS MiB")]
+
+
+def read_runs(lines):
+    runs = {}
+    for line in lines:
+        fields = line.split()
+        if not fields:
+            continue
+        tool, values = fields[0], fields[1:]
+        names = ["ready", "file", "editor", "rss", "wine_ws"][:len(values)]
+        run = {name: (None if value == "-" else float(value)) for name, value in zip(names, values)}
+        for memory in ("rss", "wine_ws"):
+            if run.get(memory) is not None:
+                run[memory] /= 1024.0  # KiB -> MiB
+        runs.setdefault(tool, []).append(run)
+    return runs
+
+
+def figures(runs, name):
+    return [run[name] for run in runs if run.get(name) is not None]
+
+
+def cell(values):
+    if not values:
+        return "-"
+    return f"{statistics.median(values):7.2f} [{min(values):.2f}–{max(values):.2f}]"
+
+
+def print_table(title, rows, columns):
+    print(title)
+    widths = [max(len(label) for label, _ in rows) + 2] + [27] * len(columns)
+    header = ["tool"] + [heading for _, heading in columns]
+    print("".join(text.ljust(width) for text, width in zip(header, widths)))
+    for label, runs in rows:
+        line = [label] + [cell(figures(runs, name)) for name, _ in columns]
+        print("".join(text.ljust(width) for text, width in zip(line, widths)))
+
+
+def print_ratios(runs, mine, peers, columns):
+    if not runs.get(mine):
+        return
+    for tool, label in peers:
+        if not runs.get(tool):
+            continue
+        parts = []
+        for name, heading in columns:
+            a, b = figures(runs[mine], name), figures(runs[tool], name)
+            if a and b:
+                ratio = statistics.median(a) / statistics.median(b)
+                parts.append(f"{heading.rsplit(' ', 1)[0]} {ratio:.2f}×")
+        print(f"  {mine} / {label}: " + ", ".join(parts) + " (ratio of medians)")
+
+
+def main():
+    kind, title = sys.argv[1], sys.argv[2]
+    runs = read_runs(sys.stdin)
+    if kind == "native":
+        rows = [(label, runs[tool]) for tool, label in NATIVE_PEERS if tool in runs]
+        print_table(title, rows, COLUMNS)
+        print_ratios(runs, "vantrel", NATIVE_PEERS[1:], COLUMNS)
+    else:
+        rows = [(tool, runs[tool]) for tool, _ in WINE_PROGRAMS if tool in runs]
+        print_table(title, rows, WINE_COLUMNS)
+        print_ratios(runs, "vantrel.exe", WINE_PROGRAMS[1:], WINE_COLUMNS[:4])
+    print("  median [min–max] of each figure")
+    print()
+
+
+if __name__ == "__main__":
+    main()
