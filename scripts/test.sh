@@ -11,13 +11,12 @@ cd "$(dirname "$0")/.."
 require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps python3 \
     pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev libfontconfig-dev libglib2.0-dev \
-    openbox util-linux
-# The benchmark's programs are built with the unit tests, so that they keep compiling.
-require_packages libxcb-xtest0-dev
+    openbox util-linux libxcb-xtest0-dev
 
 jobs=$(nproc)
 
 echo "== unit tests"
+# The benchmark's programs are built with the unit tests, so that they keep compiling.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
