@@ -300,10 +300,13 @@ void X11Platform::Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_
         keysyms_.clear();  // read again at the next key
         return;
     }
-    WindowState* state = ByXWindow(EventWindow(event));
-    if (state == nullptr) return;
     const bool input = type == XCB_BUTTON_PRESS || type == XCB_MOTION_NOTIFY ||
                        type == XCB_KEY_PRESS || type == XCB_BUTTON_RELEASE;
+    const xcb_window_t about = EventWindow(event);
+    // Input held by the early grab on the root belongs to the overlay, which
+    // lies at the root's origin, so the positions need no change.
+    WindowState* state = input && about == screen_->root ? GrabbingWindow() : ByXWindow(about);
+    if (state == nullptr) return;
     if (input && modal) return;  // a modal dialog is up: the other windows take no input
     DispatchToWindow(*state, event);
 }
@@ -383,6 +386,7 @@ std::int16_t X11Platform::VirtualKey(xcb_keycode_t keycode) {
 // -- Reports --------------------------------------------------------------------------
 
 void X11Platform::ReportUnhandledFailure(const Failure& failure) {
+    ReleaseStrayGrabs();
     const int number = static_cast<int>(failure.Number());
     std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
     std::fflush(stderr);
@@ -397,6 +401,7 @@ void X11Platform::ReportUnhandledFailure(const Failure& failure) {
 }
 
 int X11Platform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
+    ReleaseStrayGrabs();
     try {
         ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
     } catch (const Failure& dialog) {

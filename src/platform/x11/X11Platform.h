@@ -156,6 +156,10 @@ class X11Platform final : public Platform {
     void MapWindow(WindowState& state);
     void TakeInput(WindowState& state);
     void ReleaseInput(WindowState& state) noexcept;
+    void AskForEarlyGrab();
+    void SettleEarlyGrab();
+    void ReleaseStrayGrabs() noexcept;
+    WindowState* GrabbingWindow() const;
     bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;
     int Scaled(double designPixels) const;
@@ -218,6 +222,14 @@ class X11Platform final : public Platform {
     std::uint8_t minKeycode_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
     std::deque<EventPtr> deferred_;  // put aside by a wait for one event
+    // Both grabs are asked for on the root as soon as the desktop is read, so
+    // that input is held while the server still copies and paints the screen;
+    // the overlay takes them over once it is shown.
+    struct EarlyGrab {
+        xcb_grab_pointer_cookie_t pointer;
+        xcb_grab_keyboard_cookie_t keyboard;
+    };
+    std::optional<EarlyGrab> earlyGrab_;
 };
 
 }  // namespace vantrel::x11

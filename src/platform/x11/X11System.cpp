@@ -49,7 +49,10 @@ Handle X11Platform::GetDesktopWindow() {
 
 // The root window is its own drawing surface; so is each window of ours.
 Handle X11Platform::GetDC(Handle window) {
-    if (window == static_cast<Handle>(screen_->root)) return window;
+    if (window == static_cast<Handle>(screen_->root)) {
+        AskForEarlyGrab();
+        return window;
+    }
     WindowState* state = ByXWindow(static_cast<xcb_window_t>(window));
     return state != nullptr ? window : 0;
 }

@@ -262,6 +262,7 @@ void X11Platform::MapWindow(WindowState& state) {
 // A grab may be refused for a moment after start (another tool finishing its
 // own); a grab that stays refused is a failure the user must hear about.
 void X11Platform::TakeInput(WindowState& state) {
+    SettleEarlyGrab();
     if (state.grabbed) return;
     const std::int64_t deadline = NowMs() + kGrabPatienceMs;
     std::uint8_t status = XCB_GRAB_STATUS_SUCCESS;
@@ -302,6 +303,49 @@ void X11Platform::TakeInput(WindowState& state) {
         SleepMs(kGrabRetryMs);
     }
     state.grabbed = true;
+}
+
+// Asked without waiting: the answers are read when the overlay takes over.
+void X11Platform::AskForEarlyGrab() {
+    if (earlyGrab_ || GrabbingWindow() != nullptr) return;
+    earlyGrab_ =
+        EarlyGrab{xcb_grab_pointer(connection_, 0, screen_->root,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION,
+                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                   XCB_CURRENT_TIME),
+                  xcb_grab_keyboard(connection_, 0, screen_->root, XCB_CURRENT_TIME,
+                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)};
+    xcb_flush(connection_);
+}
+
+// Whatever the answers, the overlay asks again for its own grabs: a refusal
+// here is met by the patience there.
+void X11Platform::SettleEarlyGrab() {
+    if (!earlyGrab_) return;
+    std::free(xcb_grab_pointer_reply(connection_, earlyGrab_->pointer, nullptr));
+    std::free(xcb_grab_keyboard_reply(connection_, earlyGrab_->keyboard, nullptr));
+    earlyGrab_.reset();
+}
+
+// Grabs on the root that no shown overlay took over (a failure came between)
+// would keep a dialog from getting the mouse and the keyboard.
+void X11Platform::ReleaseStrayGrabs() noexcept {
+    if (GrabbingWindow() != nullptr) return;
+    if (earlyGrab_) {
+        std::free(xcb_grab_pointer_reply(connection_, earlyGrab_->pointer, nullptr));
+        std::free(xcb_grab_keyboard_reply(connection_, earlyGrab_->keyboard, nullptr));
+        earlyGrab_.reset();
+    }
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
+WindowState* X11Platform::GrabbingWindow() const {
+    for (const auto& entry : windows_) {
+        if (entry.second->window != 0 && entry.second->grabbed) return entry.second.get();
+    }
+    return nullptr;
 }
 
 void X11Platform::ReleaseInput(WindowState& state) noexcept {
