@@ -11,6 +11,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/lib/packages.sh"
 packages=(g++-mingw-w64-x86-64 cmake make wine64 wine fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -19,26 +20,6 @@ if [[ -z "${DISPLAY:-}" ]]; then
     echo "  Xvfb :1 -screen 0 1280x1024x24 -noreset & DISPLAY=:1 $0" >&2
     exit 2
 fi
-
-install_missing() {
-    local missing=() package
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    echo "installing: ${missing[*]}"
-    local sudo=()
-    if [[ "$(id -u)" != 0 ]]; then
-        command -v sudo >/dev/null || {
-            echo "vantrel: please install as root: ${missing[*]}" >&2
-            exit 1
-        }
-        sudo=(sudo)
-    fi
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-}
 
 wine_in() {
     env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
@@ -67,7 +48,7 @@ register_editor() {
         /d "\"Z:${editor//\//\\}\" \"%1\"" /f >/dev/null 2>&1
 }
 
-install_missing
+require_packages "${packages[@]}"
 bash "$root/scripts/build-windows.sh"
 
 prefix="$(realpath -m "${VANTREL_WINEPREFIX:-$HOME/.local/share/vantrel/wineprefix}")"

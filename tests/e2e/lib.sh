@@ -25,59 +25,7 @@ winpath() {
     printf 'Z:%s' "${path//\//\\}"
 }
 
-# Polls a command every 0.1 s until it succeeds; fails after the time-out.
-wait_until() {
-    local seconds="$1"
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-    return 0
-}
-
-free_display() {
-    local n
-    for n in $(seq 91 199); do
-        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-            echo "$n"
-            return 0
-        fi
-    done
-    return 1
-}
-
-# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
-start_xvfb() {
-    local width="$1" height="$2" n
-    n="$(free_display)" || {
-        echo "no free X display" >&2
-        return 1
-    }
-    Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    wait_until 15 xdpyinfo >/dev/null 2>&1 || {
-        echo "Xvfb did not start on :$n" >&2
-        return 1
-    }
-}
-
-stop_xvfb() {
-    if [[ -n "${XVFB_PID:-}" ]]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=
-    fi
-}
-
-# Paints a random-noise picture of the screen's size on the X root window.
-paint_pattern() {
-    local file="$1" width="$2" height="$3"
-    convert -size "${width}x${height}" xc: +noise Random -type TrueColor -depth 8 "$file"
-    display -window root "$file" >/dev/null 2>&1 || true # exits non-zero, the root is painted
-}
+source "$E2E_DIR/../lib/xserver.sh"
 
 # A fresh Wine prefix with the settings a Japanese desktop needs.
 make_prefix() {
@@ -148,9 +96,4 @@ find_message_box() {
         fi
     done
     return 1
-}
-
-# The bytes of a file as hexadecimal pairs, e.g. "31 35 30 30 0d 0a".
-hex_bytes() {
-    od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
