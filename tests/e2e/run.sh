@@ -601,6 +601,22 @@ scenario_folder_outside_code_page() {
         == "$APP/Vantrel.ini" || return 1
 }
 
+# A whole capture that ends in the message that the bitmap cannot be edited:
+# the check given is made while the box is open, then Return closes it and
+# the tool ends with status 0.
+capture_ends_in_cannot_edit() {
+    local check="$1" what="$2"
+    start_tool
+    wait_for_overlay || return 1
+    select_region
+    xdotool click 1
+    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
+    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
+    expect "$what" "$check" || return 1
+    expect "Return closes the box" dismiss_message_box || return 1
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+}
+
 # A folder whose Windows path has 249 characters: with its backslash more
 # than the unique-file call takes (246). The tool says it cannot edit, and
 # makes no file.
@@ -610,15 +626,7 @@ scenario_folder_too_long() {
     move_program_to "$S/$(printf 'l%.0s' $(seq $((249 - ${#base}))))"
     expect "the program folder's Windows path has 249 characters" \
         test "$(winpath "$APP" | wc -m)" == 249 || return 1
-    start_tool
-    wait_for_overlay || return 1
-    select_region
-    xdotool click 1
-    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
-    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
-    expect "no temporary file made" no_temp_files || return 1
-    expect "Return closes the box" dismiss_message_box || return 1
-    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    capture_ends_in_cannot_edit no_temp_files "no temporary file made" || return 1
     expect "still no temporary file" no_temp_files || return 1
     expect "editor never started" fails editor_started || return 1
 }
@@ -680,14 +688,7 @@ scenario_bitmap_name_taken() {
         printf -v name 'Qel%x.tmp.bmp' "$n"
         printf 'not ours' >"$APP/$name"
     done
-    start_tool
-    wait_for_overlay || return 1
-    select_region
-    xdotool click 1
-    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
-    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
-    expect "Return closes the box" dismiss_message_box || return 1
-    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    capture_ends_in_cannot_edit true "nothing to check while the box is open" || return 1
     expect "its unique file removed" \
         test -z "$(find "$APP" -maxdepth 1 -name 'Qel*' ! -name 'Qel*.tmp.bmp')" || return 1
     expect "all 65536 other files still there, untouched" \
