@@ -19,11 +19,15 @@ HBITMAP CreateTopDownDib(HDC dc, int width, int height, void** bits) {
     return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-void Fill(HDC dc, int width, int height, COLORREF colour) {
+void Fill(HDC dc, const RECT& area, COLORREF colour) {
     const HBRUSH brush = CreateSolidBrush(colour);
-    const RECT all{0, 0, width, height};
-    FillRect(dc, &all, brush);
+    FillRect(dc, &area, brush);
     DeleteObject(brush);
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
 }
 
 }  // namespace
@@ -60,13 +64,22 @@ void Surface::Resize(int width, int height, COLORREF background) {
     void* bits = nullptr;
     const HBITMAP bitmap = CreateTopDownDib(dc_, width, height, &bits);
     if (bitmap == nullptr) throw Failure(FailureNumber::InvalidProcedureCall, "Out of memory");
-    const HDC scratch = CreateCompatibleDC(nullptr);
-    {
-        const ScopedSelection target(scratch, bitmap);
-        Fill(scratch, width, height, background);
-        if (bitmap_ != nullptr) BitBlt(scratch, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    const int keptWidth = bitmap_ != nullptr ? std::min(width, width_) : 0;
+    const int keptHeight = bitmap_ != nullptr ? std::min(height, height_) : 0;
+    if (keptWidth > 0 && keptHeight > 0) {
+        PaintBackground();  // what is kept must be complete
+        const HDC scratch = CreateCompatibleDC(nullptr);
+        {
+            const ScopedSelection target(scratch, bitmap);
+            BitBlt(scratch, 0, 0, keptWidth, keptHeight, dc_, 0, 0, SRCCOPY);
+        }
+        DeleteDC(scratch);
     }
-    DeleteDC(scratch);
+    unpainted_.clear();
+    background_ = background;
+    if (keptWidth < width) unpainted_.push_back({keptWidth, 0, width, height});
+    if (keptHeight < height && keptWidth > 0)
+        unpainted_.push_back({0, keptHeight, keptWidth, height});
 
     const HGDIOBJ previous = SelectObject(dc_, bitmap);
     if (originalBitmap_ == nullptr) originalBitmap_ = previous;
@@ -77,7 +90,29 @@ void Surface::Resize(int width, int height, COLORREF background) {
     height_ = height;
 }
 
+std::vector<RECT> Surface::TakeOwedInside(const RECT& area) {
+    std::vector<RECT> taken;
+    std::erase_if(unpainted_, [&](const RECT& owed) {
+        if (!Contains(area, owed)) return false;
+        taken.push_back(owed);
+        return true;
+    });
+    PaintBackground();
+    return taken;
+}
+
+void Surface::Owe(const std::vector<RECT>& areas) {
+    unpainted_.insert(unpainted_.end(), areas.begin(), areas.end());
+    PaintBackground();
+}
+
+void Surface::PaintBackground() const {
+    for (const RECT& owed : unpainted_) Fill(dc_, owed, background_);
+    unpainted_.clear();
+}
+
 void Surface::Release() noexcept {
+    unpainted_.clear();
     DropBitmap();
     if (dc_ != nullptr) DeleteDC(dc_);
     dc_ = nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vantrel::win32 {
 
@@ -17,9 +18,21 @@ class Surface {
     Surface& operator=(const Surface&) = delete;
 
     // Makes the image width x height (either may be 0), keeping what the old one held where the
-    // two overlap and filling the rest with `background`.
+    // two overlap; the rest shows `background`.
     void Resize(int width, int height, COLORREF background);
     void Release() noexcept;
+
+    // The background of a new area is painted only once something could see
+    // it: a copy that covers it all makes painting it first wasted work (and,
+    // for a full-screen image, megabytes of memory touched for nothing).
+    // Before a copy that overwrites every pixel of `area`: the owed areas
+    // inside it are taken off the list and returned, the others painted now.
+    // A copy that then fails gives them back with Owe.
+    std::vector<RECT> TakeOwedInside(const RECT& area);
+    void Owe(const std::vector<RECT>& areas);
+    // Logically const: the image already shows its background; only the
+    // pixels are late.
+    void PaintBackground() const;
 
     HDC Dc() const { return dc_; }
     int Width() const { return width_; }
@@ -34,6 +47,8 @@ class Surface {
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ originalBitmap_ = nullptr;
     std::uint32_t* bits_ = nullptr;
+    mutable std::vector<RECT> unpainted_;  // areas that still owe their background
+    COLORREF background_ = 0;
     int width_ = 0;
     int height_ = 0;
 };

@@ -79,6 +79,7 @@ void PaintLabel(HDC dc, const ControlState& label) {
 void PaintPicture(HDC dc, const ControlState& picture) {
     const RECT area = ControlRect(picture);
     if (picture.image.Bits() == nullptr) return;
+    picture.image.PaintBackground();
     BitBlt(dc, area.left, area.top, picture.image.Width(), picture.image.Height(),
            picture.image.Dc(), 0, 0, SRCCOPY);
 }
@@ -173,6 +174,7 @@ void Win32Platform::Paint(WindowState& state) {
 void Win32Platform::PaintBackground(WindowState& state, HDC dc, const RECT& area) {
     if (state.design.PersistentDrawing) {
         EnsureImageSize(state);
+        state.image.PaintBackground();
         ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  state.image.Dc(), area.left, area.top, SRCCOPY);
         return;

@@ -140,6 +140,8 @@ class Win32Platform final : public Platform {
     void ResizeControl(ControlId control, float width, float height);
     void MoveWindowPixels(WindowState& state, int x, int y, int width, int height, UINT flags);
     bool AnyWindowLoaded() const;
+    // The persistent image whose device context this is, if it is one of ours.
+    Surface* SurfaceOf(HDC dc) const;
     void BringToForeground(HWND hwnd);
     void ReleaseEscapeHotKey(WindowState& state) noexcept;
     void ReleaseWindow(WindowState& state) noexcept;

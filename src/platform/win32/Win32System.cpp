@@ -188,8 +188,20 @@ bool Win32Platform::GetWindowRect(Handle window, RECT32& rect) {
 
 bool Win32Platform::BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
                            int sourceX, int sourceY, std::uint32_t rop) {
-    return ::BitBlt(reinterpret_cast<HDC>(destination), x, y, width, height,
-                    reinterpret_cast<HDC>(source), sourceX, sourceY, rop) != FALSE;
+    if (const Surface* from = SurfaceOf(reinterpret_cast<HDC>(source))) from->PaintBackground();
+    Surface* to = SurfaceOf(reinterpret_cast<HDC>(destination));
+    std::vector<RECT> overwritten;
+    if (to != nullptr) {
+        // Only a plain copy overwrites what it covers without reading it.
+        const RECT covered{x, y, x + width, y + height};
+        if (rop == SRCCOPY) overwritten = to->TakeOwedInside(covered);
+        to->PaintBackground();
+    }
+    const bool copied = ::BitBlt(reinterpret_cast<HDC>(destination), x, y, width, height,
+                                 reinterpret_cast<HDC>(source), sourceX, sourceY, rop) != FALSE;
+    // A copy that did not happen leaves the background showing, as before.
+    if (!copied && to != nullptr) to->Owe(overwritten);
+    return copied;
 }
 
 bool Win32Platform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,

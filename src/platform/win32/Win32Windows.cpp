@@ -39,6 +39,19 @@ ControlState& Win32Platform::ControlOfKind(ControlId control, ControlKind kind) 
     return found;
 }
 
+Surface* Win32Platform::SurfaceOf(HDC dc) const {
+    if (dc == nullptr) return nullptr;
+    for (const auto& entry : windows_) {
+        WindowState& state = *entry.second;
+        if (state.hwnd == nullptr) continue;
+        if (state.image.Dc() == dc) return &state.image;
+        for (const auto& control : state.controls) {
+            if (control->image.Dc() == dc) return &control->image;
+        }
+    }
+    return nullptr;
+}
+
 bool Win32Platform::AnyWindowLoaded() const {
     for (const auto& entry : windows_) {
         if (entry.second->hwnd != nullptr) return true;
@@ -224,6 +237,7 @@ Handle Win32Platform::hDC(ControlId picture) {
 
 PixelView Win32Platform::PersistentImage(ControlId picture) {
     const Surface& image = ControlOfKind(picture, ControlKind::PictureBox).image;
+    image.PaintBackground();
     GdiFlush();  // drawing may still be queued
     return {image.Width(), image.Height(), image.Bits(), image.Width()};
 }
