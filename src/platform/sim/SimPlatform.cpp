@@ -258,39 +258,35 @@ void SimPlatform::LoseFocus(WindowId window) {
 }
 
 void SimPlatform::Deliver(const InputEvent& event) {
-    if (event.What == InputEvent::FocusElsewhere) {
-        FocusAnotherProgram();
-        return;
-    }
     if (event.What == InputEvent::KeyDown) {
-        const bool toTool =
-            focused_ != 0 && WindowAt(focused_).Loaded && WindowAt(focused_).Visible;
-        if (!toTool) {
-            Record("Key to another program");
-            return;
-        }
-        WindowAt(focused_).Owner->Form_KeyDown(event.Code, event.Shift);
+        DeliverKey(event);
+    } else {
+        DeliverMouse(event);
+    }
+}
+
+void SimPlatform::DeliverKey(const InputEvent& event) {
+    const bool toTool = focused_ != 0 && WindowAt(focused_).Loaded && WindowAt(focused_).Visible;
+    if (!toTool) {
+        Record("Key to another program");
         return;
     }
+    WindowAt(focused_).Owner->Form_KeyDown(event.Code, event.Shift);
+}
+
+void SimPlatform::DeliverMouse(const InputEvent& event) {
     SimWindow* target = InputTarget();
     if (target == nullptr) return;
-    WindowEvents& owner = *target->Owner;
     if (OverVisibleLabel(*target, event.X, event.Y)) {
         Record("Input to a label, dropped");
         return;
     }
-    switch (event.What) {
-        case InputEvent::MouseDown:
-            owner.Form_MouseDown(event.Code, event.Shift, event.X, event.Y);
-            break;
-        case InputEvent::MouseMove:
-            owner.Form_MouseMove(event.Code, event.Shift, event.X, event.Y);
-            break;
-        case InputEvent::MouseUp:
-        case InputEvent::KeyDown:
-        case InputEvent::FocusElsewhere:
-            break;  // the tool binds no release; keys went above
-    }
+    WindowEvents& owner = *target->Owner;
+    if (event.What == InputEvent::MouseDown) {
+        owner.Form_MouseDown(event.Code, event.Shift, event.X, event.Y);
+    } else if (event.What == InputEvent::MouseMove) {
+        owner.Form_MouseMove(event.Code, event.Shift, event.X, event.Y);
+    }  // the tool binds no release
 }
 
 void SimPlatform::TickTimers(WindowId window) {

@@ -198,7 +198,7 @@ class SimPlatform : public Platform {
 
   private:
     struct InputEvent {
-        enum Kind { MouseDown, MouseUp, MouseMove, KeyDown, FocusElsewhere } What;
+        enum Kind { MouseDown, MouseUp, MouseMove, KeyDown } What;
         std::int16_t Code;
         std::int16_t Shift;
         float X, Y;
@@ -211,6 +211,8 @@ class SimPlatform : public Platform {
     Image* ImageOf(Handle dc);
     SimWindow* InputTarget();
     void Deliver(const InputEvent& event);
+    void DeliverKey(const InputEvent& event);
+    void DeliverMouse(const InputEvent& event);
     void DeliverWaitingInput();
     void TakeFocus(SimWindow& window);
     void LoseFocus(WindowId window);
