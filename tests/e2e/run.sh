@@ -654,6 +654,18 @@ other_program_window() { windows_named 'Untitled - Notepad' | head -n 1; }
 
 has_keyboard() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 
+# A move with --sync to where the pointer already is never returns, so the
+# pointer moves once and only the click is tried again.
+click_until_focused() {
+    local window="$1" x="$2" y="$3" try
+    xdotool mousemove --sync "$x" "$y"
+    for try in 1 2 3; do
+        xdotool click 1
+        wait_until 1 has_keyboard "$window" && return 0
+    done
+    return 1
+}
+
 # The user clicks another program during the countdown, which then has the
 # keyboard; the overlay must take it when it appears, or Escape goes astray.
 scenario_other_program_clicked_during_countdown() {
@@ -662,13 +674,14 @@ scenario_other_program_clicked_during_countdown() {
     expect "another program's window appears" wait_until "$TOOL_TIMEOUT" other_program_window ||
         return 1
     other="$(other_program_window)"
-    printf '2500' >"$APP/Vantrel.ini"
+    printf '4000' >"$APP/Vantrel.ini"
     start_tool
     expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
     read -r x y width height <<<"$(window_geometry "$other")"
-    xdotool mousemove --sync $((x + width / 2)) $((y + height / 2)) click 1
+    # Near the other window's lower right corner, away from the countdown;
+    # on a busy machine Wine may let a click pass, so it is given three tries.
     expect "the other program has the keyboard during the countdown" \
-        wait_until 5 has_keyboard "$other" || return 1
+        click_until_focused "$other" $((x + width - 30)) $((y + height - 30)) || return 1
     expect "countdown still shown" windows_named '残り時間' || return 1
     wait_for_overlay || return 1
     expect "the overlay has the keyboard" wait_until 5 has_keyboard "$(find_overlay)" || return 1
