@@ -111,8 +111,11 @@ start_tool() {
 # Another client's pointer grab is refused: the overlay holds the mouse.
 tool_ready() { "$XPEER" probe; }
 
+# The tool takes the grabs a moment before the server has mapped the overlay.
+overlay_up() { tool_ready && overlay_id >/dev/null; }
+
 wait_for_overlay() {
-    expect "overlay takes the mouse and keyboard" wait_until 15 tool_ready
+    expect "overlay takes the mouse and keyboard and is mapped" wait_until 15 overlay_up
 }
 
 tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
