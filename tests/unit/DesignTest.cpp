@@ -77,7 +77,7 @@ std::string Describe(const WindowDesign& w) {
     return text.str();
 }
 
-// Every value of both windows' designs, written out as the design gives it.
+// Every value of both windows' designs, written out in full.
 TEST(Design, BothWindowsCarryTheirDesignedSettings) {
     const WindowDesign main = frmMain::Design();
     const WindowDesign countdown = frmTimer::Design();
