@@ -88,7 +88,7 @@ TEST(Report, EveryKindOfExceptionIsReportedAndAFailedReleaseIsNone) {
 
 // Keys go to the window with the focus. The overlay takes it when it is
 // shown, even when the user clicked into another program during the countdown.
-TEST(Report, TheOverlayGetsTheKeyboardAfterTheCountdown) {
+TEST(Focus, TheOverlayGetsTheKeyboardAfterTheCountdown) {
     sim::SimPlatform sim;
     sim.WriteFile(kSettings, "300");
     sim.WhileModalTicks = [&](int tick) {
@@ -101,7 +101,7 @@ TEST(Report, TheOverlayGetsTheKeyboardAfterTheCountdown) {
     EXPECT_FALSE(sim.AnyWindowLoaded());
 }
 
-TEST(Report, KeysForAnotherProgramDoNotReachTheOverlay) {
+TEST(Focus, KeysForAnotherProgramDoNotReachTheOverlay) {
     test::Overlay o;
     o.Start();
     o.sim.FocusAnotherProgram();

@@ -532,10 +532,6 @@ void SimPlatform::DoEvents() {
     Record("DoEvents");
 }
 
-std::string SimPlatform::TemporaryDirectory() {
-    return TemporaryFolder.value_or(programDirectory_);
-}
-
 std::string SimPlatform::ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     Record("ReadFile " + path);
     const fs::path host = HostPath(path);

@@ -99,8 +99,6 @@ class SimPlatform : public Platform {
     std::function<void(const SimProcess&)> WhileEditorRuns;
     std::function<void(const MessageBoxCall&)> WhileMessageBoxOpen;
     std::function<void(int tick)> WhileModalTicks;  // before each tick of a modal window
-    // Where the temporary pair goes, when not beside the settings file.
-    std::optional<std::string> TemporaryFolder;
 
     // -- User input, delivered in order by the event loop --------------------
     void QueueMouseDown(std::int16_t button, std::int16_t shift, float x, float y);
@@ -169,7 +167,7 @@ class SimPlatform : public Platform {
     void SetTimerEnabled(ControlId timer, bool enabled) override;
     void DoEvents() override;
     std::string SettingsDirectory() override { return programDirectory_; }
-    std::string TemporaryDirectory() override;
+    std::string TemporaryDirectory() override { return programDirectory_; }
     char PathSeparator() const override { return '\\'; }
     std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override;
     void WriteFileBytes(const std::string& path, const std::string& bytes) override;

@@ -97,7 +97,6 @@ std::vector<RECT> Surface::TakeOwedInside(const RECT& area) {
         taken.push_back(owed);
         return true;
     });
-    PaintBackground();
     return taken;
 }
 

@@ -26,8 +26,8 @@ class Surface {
     // it: a copy that covers it all makes painting it first wasted work (and,
     // for a full-screen image, megabytes of memory touched for nothing).
     // Before a copy that overwrites every pixel of `area`: the owed areas
-    // inside it are taken off the list and returned, the others painted now.
-    // A copy that then fails gives them back with Owe.
+    // inside it are taken off the list and returned. A copy that then fails
+    // gives them back with Owe, which paints them.
     std::vector<RECT> TakeOwedInside(const RECT& area);
     void Owe(const std::vector<RECT>& areas);
     // Logically const: the image already shows its background; only the

@@ -192,9 +192,9 @@ bool Win32Platform::BitBlt(Handle destination, int x, int y, int width, int heig
     Surface* to = SurfaceOf(reinterpret_cast<HDC>(destination));
     std::vector<RECT> overwritten;
     if (to != nullptr) {
-        // Only a plain copy overwrites what it covers without reading it.
-        const RECT covered{x, y, x + width, y + height};
-        if (rop == SRCCOPY) overwritten = to->TakeOwedInside(covered);
+        // Only a plain copy overwrites what it covers without reading it; the
+        // background it does not cover must be there before it.
+        if (rop == SRCCOPY) overwritten = to->TakeOwedInside({x, y, x + width, y + height});
         to->PaintBackground();
     }
     const bool copied = ::BitBlt(reinterpret_cast<HDC>(destination), x, y, width, height,

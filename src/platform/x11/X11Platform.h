@@ -157,7 +157,7 @@ class X11Platform final : public Platform {
     void TakeInput(WindowState& state);
     void ReleaseInput(WindowState& state) noexcept;
     void AskForEarlyGrab();
-    void SettleEarlyGrab();
+    void SettleEarlyGrab() noexcept;
     void ReleaseStrayGrabs() noexcept;
     WindowState* GrabbingWindow() const;
     bool AnyWindowLoaded() const;

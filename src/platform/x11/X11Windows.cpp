@@ -320,7 +320,7 @@ void X11Platform::AskForEarlyGrab() {
 
 // Whatever the answers, the overlay asks again for its own grabs: a refusal
 // here is met by the patience there.
-void X11Platform::SettleEarlyGrab() {
+void X11Platform::SettleEarlyGrab() noexcept {
     if (!earlyGrab_) return;
     std::free(xcb_grab_pointer_reply(connection_, earlyGrab_->pointer, nullptr));
     std::free(xcb_grab_keyboard_reply(connection_, earlyGrab_->keyboard, nullptr));
@@ -331,11 +331,7 @@ void X11Platform::SettleEarlyGrab() {
 // would keep a dialog from getting the mouse and the keyboard.
 void X11Platform::ReleaseStrayGrabs() noexcept {
     if (GrabbingWindow() != nullptr) return;
-    if (earlyGrab_) {
-        std::free(xcb_grab_pointer_reply(connection_, earlyGrab_->pointer, nullptr));
-        std::free(xcb_grab_keyboard_reply(connection_, earlyGrab_->keyboard, nullptr));
-        earlyGrab_.reset();
-    }
+    SettleEarlyGrab();
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
