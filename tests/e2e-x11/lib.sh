@@ -29,5 +29,3 @@ stop_openbox() {
     xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
     return 0
 }
-
-log_value() { sed -n "s/^$2=//p" "$1"; }

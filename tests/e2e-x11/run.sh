@@ -16,6 +16,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
+source "$HERE/../lib/scenarios.sh"
 
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
 ARTIFACTS="$HERE/artifacts"
@@ -117,18 +118,6 @@ overlay_up() { tool_ready && overlay_id >/dev/null; }
 wait_for_overlay() {
     expect "overlay takes the mouse and keyboard and is mapped" wait_until 15 overlay_up
 }
-
-tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
-
-# Waits for the tool to end; sets TOOL_STATUS.
-wait_tool_end() {
-    wait_until "$1" fails tool_running || return 1
-    wait "$TOOL_PID"
-    TOOL_STATUS=$?
-    TOOL_PID=
-}
-
-tool_ends_with() { wait_tool_end 20 && [[ "$TOOL_STATUS" == "$1" ]]; }
 
 # Two separate presses: anchor at (10, 20), move to (110, 70), finish there.
 # XTEST input reaches the server in this order, and so the overlay.
@@ -262,32 +251,9 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
-REASON=
-expect() {
-    local what="$1"
-    shift
-    if ! "$@" >/dev/null 2>&1; then
-        REASON="$what"
-        return 1
-    fi
-}
-
-fails() { ! "$@"; }
-file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 no_temp_files() { [[ -z "$(temp_files)" ]]; }
-editor_started() { [[ -e "$EDITOR_DIR/editor-log.txt" ]]; }
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 stderr_says() { grep -q -- "$1" "$S/err"; }
-
-# The editor's copy of the bitmap is the pattern's (10,20)-(109,69), decoded
-# by ImageMagick.
-copy_matches_pattern() {
-    local expected="$S/expected.png" differing
-    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
-    [[ "$(identify -format '%wx%h' "$EDITOR_DIR/copy.bmp")" == "100x50" ]] || return 1
-    differing="$(compare -metric AE "$EDITOR_DIR/copy.bmp" "$expected" null: 2>&1)"
-    [[ "$differing" == "0" ]]
-}
 
 # The editor was started with exactly one argument: the bitmap.
 editor_got_only_bitmap() {
@@ -348,8 +314,8 @@ scenario_full_run() {
     expect "mouse and keyboard released while the editor runs" "$XPEER" free || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
-    expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" copy_matches_pattern ||
-        return 1
+    expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" \
+        crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     touch "$EDITOR_DIR/quit"
     expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
@@ -374,7 +340,8 @@ scenario_full_run_144_dpi() {
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
     expect_temp_pair
-    expect "bitmap is still the pattern's (10,20)-(109,69)" copy_matches_pattern || return 1
+    expect "bitmap is still the pattern's (10,20)-(109,69)" \
+        crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     touch "$EDITOR_DIR/quit"
     expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
 }
@@ -466,7 +433,8 @@ scenario_hand_off() {
     touch "$EDITOR_DIR/go"
     expect "the other instance reads the bitmap" \
         wait_until 20 test -e "$EDITOR_DIR/received.txt" || return 1
-    expect "its copy is the pattern's (10,20)-(109,69)" copy_matches_pattern || return 1
+    expect "its copy is the pattern's (10,20)-(109,69)" \
+        crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     expect "tool ends with status 0 once the bitmap is closed" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
 }
@@ -530,7 +498,6 @@ SCENARIOS=(
     "9-settings-unwritable scenario_settings_unwritable"
 )
 
-FAILURES=0
 RAN=0
 run_scenario() {
     local name="$1" function="$2" status
@@ -545,14 +512,7 @@ run_scenario() {
     fi
     end_scenario
     RAN=$((RAN + 1))
-    case "$status" in
-        0) echo "PASS $WM_NAME/$name" ;;
-        2) echo "SKIP $WM_NAME/$name: ${REASON#SKIP: }" ;;
-        *)
-            echo "FAIL $WM_NAME/$name: $REASON"
-            FAILURES=$((FAILURES + 1))
-            ;;
-    esac
+    report_scenario "$WM_NAME/$name" "$status"
 }
 
 main() {

@@ -7,6 +7,7 @@ set -uo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$E2E_DIR/../lib/scenarios.sh"
 
 ARTIFACTS="$E2E_DIR/artifacts"
 SCREEN_W=1280
@@ -91,18 +92,6 @@ watch_windows() {
     done
 }
 
-# Waits for the tool to end; sets TOOL_STATUS.
-wait_tool_end() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$TOOL_PID" 2>/dev/null; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-    wait "$TOOL_PID"
-    TOOL_STATUS=$?
-    TOOL_PID=
-}
-
 # Two separate presses: anchor at (10, 20), move to (110, 70), finish there.
 select_region() {
     xdotool mousemove --sync 10 20 click 1
@@ -125,28 +114,11 @@ expect_temp_pair() {
     BITMAP="$APP/$unique.bmp"
 }
 
-log_value() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
-
 # -- Checks -------------------------------------------------------------------------
 
-REASON=
-expect() {
-    local what="$1"
-    shift
-    if ! "$@" >/dev/null; then
-        REASON="$what"
-        return 1
-    fi
-}
-
-fails() { ! "$@"; }
-file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 no_temp_files() { [[ -z "$(temp_files)" ]]; }
 overlay_shown() { find_overlay >/dev/null; }
 overlay_gone() { ! find_overlay >/dev/null; }
-editor_started() { [[ -e "$EDITOR_DIR/editor-log.txt" ]]; }
-tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
-tool_ends_with() { wait_tool_end 20 && [[ "$TOOL_STATUS" == "$1" ]]; }
 never_seen() { ! grep -q "$1=[0-9]" "$S/windows.log"; }
 seen() { grep -q "$1=[0-9]" "$S/windows.log"; }
 
@@ -155,14 +127,6 @@ countdown_closed_before_overlay() {
     ! grep -q 'countdown=[0-9].* overlay=[0-9]' "$S/windows.log" &&
         [[ "$(grep -n 'countdown=[0-9]' "$S/windows.log" | tail -n 1 | cut -d: -f1)" -lt \
             "$(grep -n 'overlay=[0-9]' "$S/windows.log" | head -n 1 | cut -d: -f1)" ]]
-}
-
-bitmap_matches_pattern() {
-    local expected="$S/expected.png" differing
-    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
-    [[ "$(identify -format '%wx%h' "$EDITOR_DIR/copy.bmp")" == "100x50" ]] || return 1
-    differing="$(compare -metric AE "$EDITOR_DIR/copy.bmp" "$expected" null: 2>&1)"
-    [[ "$differing" == "0" ]]
 }
 
 message_box_says() {
@@ -259,7 +223,8 @@ scenario_full_run() {
     expect "overlay hidden while the editor runs" overlay_gone || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly the bitmap path" editor_got_only_bitmap || return 1
-    expect "bitmap is the pattern's (10,20)-(109,69)" bitmap_matches_pattern || return 1
+    expect "bitmap is the pattern's (10,20)-(109,69)" \
+        crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     touch "$EDITOR_DIR/quit"
     expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
@@ -341,7 +306,7 @@ scenario_escape() {
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
     expect "no file left" no_temp_files || return 1
     expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "2d 32 30 0d 0a" || return 1
-    expect "editor never started" test ! -e "$EDITOR_DIR/editor-log.txt" || return 1
+    expect "editor never started" fails editor_started || return 1
     expect "no countdown for a negative delay" never_seen countdown || return 1
 }
 
@@ -353,7 +318,7 @@ scenario_right_click_idle() {
     expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
     expect "no file left" no_temp_files || return 1
     expect "settings normalised to 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "30 0d 0a" || return 1
-    expect "editor never started" test ! -e "$EDITOR_DIR/editor-log.txt" || return 1
+    expect "editor never started" fails editor_started || return 1
 }
 
 # The hint text takes the mouse: a right press on it must not reach the
@@ -711,7 +676,6 @@ scenario_bitmap_name_taken() {
 
 # -- Runner -----------------------------------------------------------------------------
 
-FAILURES=0
 ONLY=() # scenario names given on the command line; none runs them all
 run_scenario() {
     local name="$1" function="$2" status
@@ -725,14 +689,7 @@ run_scenario() {
         cp "$S/wine.out" "$ARTIFACTS/$name-wine.out" 2>/dev/null
     fi
     end_scenario
-    case "$status" in
-        0) echo "PASS $name" ;;
-        2) echo "SKIP $name: ${REASON#SKIP: }" ;;
-        *)
-            echo "FAIL $name: $REASON"
-            FAILURES=$((FAILURES + 1))
-            ;;
-    esac
+    report_scenario "$name" "$status"
 }
 
 main() {

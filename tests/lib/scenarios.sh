@@ -1,0 +1,63 @@
+# shellcheck shell=bash
+# The checks and the verdicts of an end-to-end suite's scenarios. Sourced by
+# tests/e2e/run.sh and tests/e2e-x11/run.sh. A scenario function returns 0
+# when it passes, 2 when it skips and anything else when it fails, and sets
+# REASON to the check that did not hold (or "SKIP: why").
+
+REASON=
+FAILURES=0
+
+# Runs a check; when it fails, REASON says what was expected. The check's
+# output is not wanted; its errors still show.
+expect() {
+    local what="$1"
+    shift
+    if ! "$@" >/dev/null; then
+        REASON="$what"
+        return 1
+    fi
+}
+
+fails() { ! "$@"; }
+
+file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
+
+# The picture is the pattern's (10,20)-(109,69), as ImageMagick decodes both.
+crop_of_pattern() {
+    local picture="$1" expected="$S/expected.png" differing
+    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
+    [[ "$(identify -format '%wx%h' "$picture")" == "100x50" ]] || return 1
+    differing="$(compare -metric AE "$picture" "$expected" null: 2>&1)"
+    [[ "$differing" == "0" ]]
+}
+
+# The tool a scenario started runs as TOOL_PID.
+tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }
+
+# Waits for the tool to end; sets TOOL_STATUS.
+wait_tool_end() {
+    wait_until "$1" fails tool_running || return 1
+    wait "$TOOL_PID"
+    TOOL_STATUS=$?
+    TOOL_PID=
+}
+
+tool_ends_with() { wait_tool_end 20 && [[ "$TOOL_STATUS" == "$1" ]]; }
+
+# The test editor notes its arguments in editor-log.txt beside itself; the
+# Windows one ends its lines with CR LF.
+editor_started() { [[ -e "$EDITOR_DIR/editor-log.txt" ]]; }
+log_value() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
+
+# Prints the scenario's verdict from its function's status and counts failures.
+report_scenario() {
+    local name="$1" status="$2"
+    case "$status" in
+        0) echo "PASS $name" ;;
+        2) echo "SKIP $name: ${REASON#SKIP: }" ;;
+        *)
+            echo "FAIL $name: $REASON"
+            FAILURES=$((FAILURES + 1))
+            ;;
+    esac
+}
