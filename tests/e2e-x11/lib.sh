@@ -6,13 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/xserver.sh"
 POLL_SECONDS=0.05
 FIRST_DISPLAY=201
 
-stop_pid() {
-    [[ -n "${1:-}" ]] || return 0
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    return 0
-}
-
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts openbox and waits until it manages the screen; sets WM_PID.

@@ -44,7 +44,7 @@ build_programs() {
 cleanup() {
     [[ -n "${S:-}" ]] && end_scenario
     stop_openbox
-    stop_pid "${XVFB_PID:-}"
+    stop_xvfb
     [[ -n "${WORK:-}" && -d "$WORK" ]] && rm -rf "$WORK"
 }
 

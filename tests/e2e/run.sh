@@ -57,8 +57,7 @@ begin_scenario() {
 
 end_scenario() {
     touch "$EDITOR_DIR/quit" 2>/dev/null
-    [[ -n "${WATCH_PID:-}" ]] && kill "$WATCH_PID" 2>/dev/null
-    wait "${WATCH_PID:-}" 2>/dev/null
+    stop_pid "${WATCH_PID:-}"
     WATCH_PID=
     # The server writes the registry into the prefix as it ends: wait for it
     # before removing the prefix.

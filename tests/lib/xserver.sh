@@ -44,12 +44,17 @@ start_xvfb() {
     }
 }
 
+# Ends a process started in the background, if one is given, and reaps it.
+stop_pid() {
+    [[ -n "${1:-}" ]] || return 0
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 0
+}
+
 stop_xvfb() {
-    if [[ -n "${XVFB_PID:-}" ]]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=
-    fi
+    stop_pid "${XVFB_PID:-}"
+    XVFB_PID=
 }
 
 # Paints a random-noise picture of the screen's size on the X root window.
