@@ -353,16 +353,10 @@ scenario_full_run_144_dpi() {
 
 scenario_no_association() {
     dissociate_bmp "$S/prefix"
-    start_tool
-    wait_for_overlay || return 1
-    select_region
-    xdotool click 1
-    expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
+    capture_until_cannot_edit || return 1
     expect "both temporary files exist while the box is open" expect_temp_pair || return 1
-    expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
     screenshot_window cannot-edit-message "$(find_message_box)"
-    expect "Return closes the box" dismiss_message_box || return 1
-    expect "tool ends with status 0 after Return" tool_ends_with 0 || return 1
+    close_cannot_edit || return 1
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
@@ -565,18 +559,18 @@ scenario_folder_outside_code_page() {
         == "$APP/Vantrel.ini" || return 1
 }
 
-# A whole capture that ends in the message that the bitmap cannot be edited:
-# the check given is made while the box is open, then Return closes it and
-# the tool ends with status 0.
-capture_ends_in_cannot_edit() {
-    local check="$1" what="$2"
+# A whole capture up to the message that the bitmap cannot be edited.
+capture_until_cannot_edit() {
     start_tool
     wait_for_overlay || return 1
     select_region
     xdotool click 1
     expect "message box titled Vantrel appears" wait_until 20 find_message_box || return 1
     expect "box says ビットマップを編集できない" message_box_says 'ビットマップを編集できない' || return 1
-    expect "$what" "$check" || return 1
+}
+
+# Return closes that message, and the tool ends with status 0.
+close_cannot_edit() {
     expect "Return closes the box" dismiss_message_box || return 1
     expect "tool ends with status 0" tool_ends_with 0 || return 1
 }
@@ -590,7 +584,9 @@ scenario_folder_too_long() {
     move_program_to "$S/$(printf 'l%.0s' $(seq $((249 - ${#base}))))"
     expect "the program folder's Windows path has 249 characters" \
         test "$(winpath "$APP" | wc -m)" == 249 || return 1
-    capture_ends_in_cannot_edit no_temp_files "no temporary file made" || return 1
+    capture_until_cannot_edit || return 1
+    expect "no temporary file made" no_temp_files || return 1
+    close_cannot_edit || return 1
     expect "still no temporary file" no_temp_files || return 1
     expect "editor never started" fails editor_started || return 1
 }
@@ -665,7 +661,8 @@ scenario_bitmap_name_taken() {
         printf -v name 'Qel%x.tmp.bmp' "$n"
         printf 'not ours' >"$APP/$name"
     done
-    capture_ends_in_cannot_edit true "nothing to check while the box is open" || return 1
+    capture_until_cannot_edit || return 1
+    close_cannot_edit || return 1
     expect "its unique file removed" \
         test -z "$(find "$APP" -maxdepth 1 -name 'Qel*' ! -name 'Qel*.tmp.bmp')" || return 1
     expect "all 65536 other files still there, untouched" \
