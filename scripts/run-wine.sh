@@ -12,6 +12,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
+. "$root/scripts/lib/wine.sh"
 packages=(g++-mingw-w64-x86-64 cmake make wine64 wine fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -21,31 +22,12 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exit 2
 fi
 
-wine_in() {
-    env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        LANG=C.UTF-8 "$@"
-}
-
 prepare_prefix() {
     [[ -f "$prefix/.vantrel-ready" ]] && return 0
     echo "preparing the Wine prefix $prefix (once)"
     mkdir -p "$prefix"
-    wine_in wineboot -i >/dev/null 2>&1
-    wine_in wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wine_in wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
-    wine_in wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic' /f >/dev/null 2>&1
-    wine_in wineserver -w
+    make_prefix "$prefix"
     touch "$prefix/.vantrel-ready"
-}
-
-register_editor() {
-    local editor
-    editor="$(realpath "$VANTREL_BMP_EDITOR")"
-    wine_in wine reg add 'HKCR\.bmp' /ve /d VantrelPicture /f >/dev/null 2>&1
-    wine_in wine reg add 'HKCR\VantrelPicture\shell\open\command' /ve \
-        /d "\"Z:${editor//\//\\}\" \"%1\"" /f >/dev/null 2>&1
 }
 
 require_packages "${packages[@]}"
@@ -53,13 +35,13 @@ bash "$root/scripts/build-windows.sh"
 
 prefix="$(realpath -m "${VANTREL_WINEPREFIX:-$HOME/.local/share/vantrel/wineprefix}")"
 prepare_prefix
-[[ -n "${VANTREL_BMP_EDITOR:-}" ]] && register_editor
+[[ -n "${VANTREL_BMP_EDITOR:-}" ]] && associate_bmp "$prefix" "$VANTREL_BMP_EDITOR"
 
 program_dir="$prefix/drive_c/Program Files/Vantrel"
 mkdir -p "$program_dir"
 cp "${VANTREL_BUILD_DIR:-$root/build-win}/vantrel.exe" "$program_dir/"
 set +e
-wine_in wine "$program_dir/vantrel.exe"
+wine_in "$prefix" wine "$program_dir/vantrel.exe"
 status=$?
-wine_in wineserver -w
+wine_in "$prefix" wineserver -w
 exit "$status"

@@ -6,38 +6,8 @@ E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 REPO_ROOT="$(cd "$E2E_DIR/../.." && pwd)"
 BUILD_DIR="${VANTREL_BUILD_DIR:-$REPO_ROOT/build-win}"
 
-# Runs a Wine command in the given prefix with the environment that makes
-# Japanese titles and texts come out right. WINE_RUNNER may hold a command
-# that runs it as another user.
-WINE_RUNNER=()
-wine_in() {
-    local prefix
-    prefix="$(realpath -m "$1")"
-    shift
-    env WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        LANG=C.UTF-8 LC_ALL=C.UTF-8 "${WINE_RUNNER[@]}" "$@"
-}
-
-# Z:\-style Windows path of a Linux path.
-winpath() {
-    local path
-    path="$(realpath -m "$1")"
-    printf 'Z:%s' "${path//\//\\}"
-}
-
+source "$REPO_ROOT/scripts/lib/wine.sh"
 source "$E2E_DIR/../lib/xserver.sh"
-
-# A fresh Wine prefix with the settings a Japanese desktop needs.
-make_prefix() {
-    local prefix="$1"
-    wine_in "$prefix" wineboot -i >/dev/null 2>&1
-    wine_in "$prefix" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wine_in "$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
-    wine_in "$prefix" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic' /f >/dev/null 2>&1
-    wine_in "$prefix" wineserver -w
-}
 
 # Debian's Wine keeps its servers' sockets in a /tmp/wine-XXXXXX directory
 # that it names in the prefix; it outlives the servers, so remove it.
@@ -49,14 +19,7 @@ remove_server_directory() {
     return 0
 }
 
-# Registers a program for .bmp files, or removes every .bmp association.
-associate_bmp() {
-    local prefix="$1" program="$2"
-    wine_in "$prefix" wine reg add 'HKCR\.bmp' /ve /d VantrelTestPicture /f >/dev/null 2>&1
-    wine_in "$prefix" wine reg add 'HKCR\VantrelTestPicture\shell\open\command' /ve \
-        /d "\"$(winpath "$program")\" \"%1\"" /f >/dev/null 2>&1
-}
-
+# Removes every .bmp association.
 dissociate_bmp() {
     local prefix="$1"
     wine_in "$prefix" wine reg delete 'HKCR\.bmp' /f >/dev/null 2>&1 || true
