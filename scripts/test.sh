@@ -32,10 +32,9 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "== end-to-end tests of the Linux program"
 bash tests/e2e-x11/run.sh
 
-if [ -f tests/e2e/run.sh ]; then
-    echo "== end-to-end tests under Wine"
-    bash tests/e2e/run.sh
-fi
+echo "== end-to-end tests under Wine"
+bash tests/e2e/run.sh
+
 echo "== the Debian package: install, run from the PATH, remove"
 bash scripts/test-package.sh
 
