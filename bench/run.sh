@@ -60,6 +60,20 @@ check_picture() {
     [[ "$differing" == 0 ]] || fail "$what: $differing pixels differ from the pattern"
 }
 
+# Xvfb at the given size with the pattern on its root, and the pattern's crop
+# that every picture must equal.
+start_pattern_screen() {
+    SCREEN_W="$1" SCREEN_H="$2"
+    start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
+    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
+    convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+}
+
+# The driver's figures "ready file editor maxrss" from its result line.
+figures() {
+    sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$1"
+}
+
 # -- Native table -------------------------------------------------------------
 
 # The benchmark's own XDG folders: the settings, the private folder for the
@@ -107,19 +121,16 @@ run_native() {
         grep -qx 'argc=2' "$VANTREL_BENCH_MARK" || fail "$what: the editor did not get one argument"
         [[ -z "$(ls -A "$XDG_RUNTIME_DIR/vantrel")" ]] || fail "$what: temporary files left"
     fi
-    sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line"
+    figures "$line"
 }
 
 native_table() {
     local size="$1" tools=(vantrel scrot maim) round i tool
-    SCREEN_W="${size%x*}" SCREEN_H="${size#*x}"
     [[ -x "$VANTREL" ]] || {
         echo "(no native vantrel in $BENCH_BUILD: the peers alone)"
         tools=(scrot maim)
     }
-    start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
-    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
-    convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+    start_pattern_screen "${size%x*}" "${size#*x}"
     : >"$WORK/native.txt"
     for ((round = 0; round <= ROUNDS; round++)); do
         for ((i = 0; i < ${#tools[@]}; i++)); do
@@ -147,7 +158,7 @@ run_wine() {
     # Wine's own view of the peak working set, which the test editor asks for.
     working_set="$(sed -n 's/^capturer-peak-working-set=//p' "$EDITOR_DIR/editor-log.txt" | tr -d '\r')"
     [[ -n "$working_set" ]] && working_set=$((working_set / 1024)) || working_set=-
-    echo "$(sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$line") $working_set"
+    echo "$(figures "$line") $working_set"
 }
 
 # vantrel.exe against the floor: a minimal Win32 program doing the same job.
@@ -157,10 +168,7 @@ wine_table() {
     cmake -S "$REPO_ROOT" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON >/dev/null || fail "Windows configure failed"
     cmake --build "$build" -j"$(nproc)" >/dev/null || fail "Windows build failed"
-    SCREEN_W=1920 SCREEN_H=1080
-    start_xvfb "$SCREEN_W" "$SCREEN_H" || fail "no Xvfb"
-    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
-    convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+    start_pattern_screen 1920 1080
     PREFIX="$WORK/prefix" EDITOR_DIR="$WORK/wine-editor"
     mkdir -p "$WORK/app" "$WORK/floor" "$EDITOR_DIR"
     make_prefix "$PREFIX"
