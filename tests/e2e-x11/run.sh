@@ -339,7 +339,7 @@ scenario_full_run_144_dpi() {
     screenshot overlay-at-144-dpi
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
-    expect_temp_pair
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
     expect "bitmap is still the pattern's (10,20)-(109,69)" \
         crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     touch "$EDITOR_DIR/quit"
@@ -407,7 +407,7 @@ scenario_editor_path_with_space() {
     expect "it runs as …/my editor/TestEditor" \
         test "$(log_value "$EDITOR_DIR/editor-log.txt" arg0)" == "$tools/my editor/TestEditor" ||
         return 1
-    expect_temp_pair
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
     expect "the decoy …/my never starts" test ! -e "$tools/editor-log.txt" || return 1
     touch "$EDITOR_DIR/quit"
@@ -424,7 +424,7 @@ scenario_hand_off() {
     select_region
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
-    expect_temp_pair
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
     local started
     started="$(log_value "$EDITOR_DIR/editor-log.txt" pid)"
     expect "the started process ends and is reaped" wait_until 10 process_gone "$started" || return 1

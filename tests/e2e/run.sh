@@ -374,7 +374,7 @@ scenario_editor_path_with_space() {
     expect "the real editor starts" wait_until 20 editor_started || return 1
     expect "it runs as …\\my editor\\ed.exe" \
         test "$(log_value "$EDITOR_DIR/editor-log.txt" arg0)" == "$(winpath "$tools/my editor/ed.exe")" || return 1
-    expect_temp_pair || true
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
     expect "editor gets exactly the bitmap path" editor_got_only_bitmap || return 1
     expect "the decoy my.exe never starts" test ! -e "$tools/editor-log.txt" || return 1
     touch "$EDITOR_DIR/quit" "$tools/quit"
