@@ -17,6 +17,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/../lib/scenarios.sh"
+source "$HERE/../lib/linux-tool.sh"
 
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
 ARTIFACTS="$HERE/artifacts"
@@ -54,14 +55,7 @@ cleanup() {
 # watcher that logs every top-level window's map and destruction in order.
 begin_scenario() {
     S="$WORK/$WM_NAME-$1"
-    mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
-    chmod 700 "$S/runtime"
-    EDITOR_DIR="$S/editor"
-    TEMP_DIR="$S/runtime/vantrel"
-    SETTINGS="$S/config/vantrel/Vantrel.ini"
-    RUNNER=()
-    cp "$EDITOR_BIN" "$EDITOR_DIR/TestEditor"
-    register_editor "$EDITOR_DIR/TestEditor"
+    make_tool_folders "$EDITOR_BIN"
 : >"$S/windows.log"
     "$XPEER" watch >>"$S/windows.log" 2>/dev/null &
     WATCH_PID=$!
@@ -83,32 +77,6 @@ end_scenario() {
     S=
 }
 
-# The editor's desktop entry and the user's choice of it for image/bmp.
-register_editor() {
-    cat >"$S/data/applications/vantrel-test-editor.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Vantrel test editor
-Exec="$1" %f
-MimeType=image/bmp;
-NoDisplay=true
-ENTRY
-    printf '[Default Applications]\nimage/bmp=vantrel-test-editor.desktop\n' >"$S/config/mimeapps.list"
-}
-
-unregister_editor() {
-    rm -f "$S/data/applications/vantrel-test-editor.desktop" "$S/config/mimeapps.list"
-}
-
-# The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus.
-start_tool() {
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
-        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
-        XDG_RUNTIME_DIR="$S/runtime" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
-    TOOL_PID=$!
-}
-
 # Another client's pointer grab is refused: the overlay holds the mouse.
 tool_ready() { "$XPEER" probe; }
 
@@ -123,18 +91,6 @@ wait_for_overlay() {
 # XTEST input reaches the server in this order, and so the overlay.
 select_region() {
     xdotool mousemove 10 20 click 1 mousemove 60 45 mousemove 110 70
-}
-
-temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }
-
-# The empty unique file and the bitmap named after it, nothing else.
-expect_temp_pair() {
-    local files unique
-    files="$(temp_files)"
-    unique="$(grep -E '^Qel[0-9A-F]+\.tmp$' <<<"$files")" || return 1
-    [[ "$files" == "$unique"$'\n'"$unique.bmp" ]] || return 1
-    [[ ! -s "$TEMP_DIR/$unique" && -s "$TEMP_DIR/$unique.bmp" ]] || return 1
-    BITMAP="$TEMP_DIR/$unique.bmp"
 }
 
 # -- Windows, from the watcher's log ----------------------------------------------------
@@ -250,16 +206,6 @@ dialog_has_focus() {
 }
 
 # -- Checks ----------------------------------------------------------------------------------
-
-no_temp_files() { [[ -z "$(temp_files)" ]]; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
-stderr_says() { grep -q -- "$1" "$S/err"; }
-
-# The editor was started with exactly one argument: the bitmap.
-editor_got_only_bitmap() {
-    local log="$EDITOR_DIR/editor-log.txt"
-    [[ "$(log_value "$log" argc)" == 2 && "$(log_value "$log" arg1)" == "$BITMAP" ]]
-}
 
 screenshot() { import -window root "$ARTIFACTS/$WM_NAME-$1.png" 2>/dev/null; }
 
