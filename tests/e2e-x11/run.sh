@@ -455,6 +455,34 @@ scenario_keyboard_held() {
     expect "no file left" no_temp_files || return 1
 }
 
+# The first freeze fails on the held keyboard and the start-up tries once
+# more, with a second countdown. Clicks during that countdown must reach no
+# overlay of ours: a selection there would start the editor from inside the
+# start-up.
+countdowns_shown() {
+    (($(grep -c "^map [0-9a-fx]* override=0 .* name=残り時間\$" "$S/windows.log") >= $1))
+}
+
+scenario_keyboard_held_with_delay() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '1500' >"$SETTINGS"
+    "$XPEER" hold >"$S/hold.out" 2>&1 &
+    HOLD_PID=$!
+    expect "another client holds the keyboard" wait_until 5 grep -q '^held' "$S/hold.out" || return 1
+    start_tool
+    expect "a second countdown follows the refused grab" wait_until 20 countdowns_shown 2 ||
+        return 1
+    expect "the overlay of the failed attempt is off the screen" overlay_unmapped || return 1
+    xdotool mousemove 10 20 click 1 mousemove 110 70 click 1
+    expect "the failure report appears" wait_until 20 dialog_shown || return 1
+    expect "the clicks started no editor" fails editor_started || return 1
+    expect "no temporary file" no_temp_files || return 1
+    stop_pid "$HOLD_PID"
+    HOLD_PID=
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 1" tool_ends_with 1 || return 1
+}
+
 # Root writes anywhere, so as root the tool runs as the unprivileged user
 # "nobody", who owns the scenario's files.
 run_unprivileged() {
@@ -495,6 +523,7 @@ SCENARIOS=(
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
     "8-keyboard-held scenario_keyboard_held"
+    "8b-keyboard-held-with-delay scenario_keyboard_held_with_delay"
     "9-settings-unwritable scenario_settings_unwritable"
 )
 

@@ -155,6 +155,7 @@ class X11Platform final : public Platform {
     void MoveResize(WindowState& state);
     void MapWindow(WindowState& state);
     void TakeInput(WindowState& state);
+    void TakeInputOrWithdraw(WindowState& state);
     void ReleaseInput(WindowState& state) noexcept;
     void AskForEarlyGrab();
     void SettleEarlyGrab() noexcept;

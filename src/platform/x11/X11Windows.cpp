@@ -253,8 +253,23 @@ void X11Platform::MapWindow(WindowState& state) {
     }
     xcb_map_window(connection_, state.window);
     state.visible = true;
-    if (state.overlay) TakeInput(state);
+    if (state.overlay) TakeInputOrWithdraw(state);
     xcb_flush(connection_);
+}
+
+// An overlay that cannot hold the input must not stay on the screen: it
+// would take clicks while nothing of the program expects them.
+void X11Platform::TakeInputOrWithdraw(WindowState& state) {
+    try {
+        TakeInput(state);
+    } catch (const Failure&) {
+        ReleaseInput(state);
+        ReleaseStrayGrabs();
+        xcb_unmap_window(connection_, state.window);
+        state.visible = false;
+        xcb_flush(connection_);
+        throw;
+    }
 }
 
 // An unmanaged window gets no focus from anyone: it takes the pointer and the
@@ -374,7 +389,7 @@ bool X11Platform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, 
         if (!state->visible) {
             MapWindow(*state);
         } else if (state->overlay) {
-            TakeInput(*state);
+            TakeInputOrWithdraw(*state);
         }
     }
     xcb_flush(connection_);
