@@ -251,6 +251,14 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
+# The server holds (next to) no pixmap of the tool's: less than a screen's
+# hundredth, where the frozen picture alone is a whole screen.
+server_holds_no_picture() {
+    local id bytes
+    id="$(overlay_id)" && bytes="$("$XPEER" pixmap-bytes "$id")" || return 1
+    ((bytes < SCREEN_W * SCREEN_H * 4 / 100))
+}
+
 no_temp_files() { [[ -z "$(temp_files)" ]]; }
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 stderr_says() { grep -q -- "$1" "$S/err"; }
@@ -312,6 +320,8 @@ scenario_full_run() {
         return 1
     expect "overlay unmapped while the editor runs" wait_until 5 overlay_unmapped || return 1
     expect "mouse and keyboard released while the editor runs" "$XPEER" free || return 1
+    expect "the server keeps no picture of the tool's while the editor runs" \
+        server_holds_no_picture || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
     expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" \

@@ -163,6 +163,7 @@ class X11Platform final : public Platform {
     WindowState* GrabbingWindow() const;
     bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;
+    void FreeImages(WindowState& state) noexcept;
     int Scaled(double designPixels) const;
 
     // Painting (X11Paint.cpp).

@@ -165,8 +165,25 @@ void X11Platform::Hide(WindowId window) {
     const xcb_window_t frame = state.overlay || !state.visible ? 0 : FrameOf(state.window);
     xcb_unmap_window(connection_, state.window);
     state.visible = false;
+    if (state.overlay) FreeImages(state);
     xcb_flush(connection_);
     if (frame != 0) WaitUntilUnmapped(frame);
+}
+
+// A hidden overlay's pictures are of no more use: its picture is shown only
+// while the screen is frozen, and the crop has been read by then. The editor
+// may run for hours; neither the server nor we keep a screen's worth of
+// pixels meanwhile.
+void X11Platform::FreeImages(WindowState& state) noexcept {
+    for (ControlState& control : state.controls) {
+        if (control.image != 0) xcb_free_pixmap(connection_, control.image);
+        control.image = 0;
+        control.imageWidth = control.imageHeight = 0;
+        std::vector<std::uint32_t>().swap(control.pixels);
+    }
+    if (state.image != 0) xcb_free_pixmap(connection_, state.image);
+    state.image = 0;
+    state.imageWidth = state.imageHeight = 0;
 }
 
 // The window manager's frame around a window: its ancestor just below the
@@ -235,13 +252,8 @@ void X11Platform::ReleaseWindow(WindowState& state) noexcept {
     xcb_destroy_window(connection_, state.window);
     state.window = 0;  // from here on the window counts as unloaded
     state.visible = false;
-    for (ControlState& control : state.controls) {
-        control.timerEnabled = false;
-        if (control.image != 0) xcb_free_pixmap(connection_, control.image);
-        control.image = 0;
-    }
-    if (state.image != 0) xcb_free_pixmap(connection_, state.image);
-    state.image = 0;
+    for (ControlState& control : state.controls) control.timerEnabled = false;
+    FreeImages(state);
 }
 
 // -- Showing, stacking and input ----------------------------------------------------------
