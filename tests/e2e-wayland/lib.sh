@@ -37,18 +37,21 @@ sway_answers() {
 seat_has_devices() { client swaymsg -t get_seats | grep -q '"capabilities": 3'; }
 
 # Starts sway with one headless output of that mode and scale, and wayvnc
-# beside it; sets SWAY_PID, WAYVNC_PID and SWAYSOCK. The runtime folder is the
-# scenario's, so the tool finds the compositor and puts its files there.
+# beside it; sets SWAY_PID, WAYVNC_PID and SWAYSOCK. Further arguments are
+# lines of configuration that override the ones here. The runtime folder is
+# the scenario's, so the tool finds the compositor and puts its files there.
 start_sway() {
-    local mode="$1" scale="$2" xwayland="${3:-disable}"
-    cat >"$S/sway.config" <<CONFIG
-output HEADLESS-1 mode $mode position 0 0 scale $scale
-seat seat0 fallback true
-seat seat0 hide_cursor 100
-default_border none
-xwayland $xwayland
-exec printenv DISPLAY >$S/xwayland-display
-CONFIG
+    local mode="$1" scale="$2"
+    shift 2
+    {
+        echo "output HEADLESS-1 mode $mode position 0 0 scale $scale"
+        echo "seat seat0 fallback true"
+        echo "seat seat0 hide_cursor 100"
+        echo "default_border none"
+        echo "xwayland disable"
+        echo "exec printenv DISPLAY >$S/xwayland-display"
+        printf '%s\n' "$@"
+    } >"$S/sway.config"
     give_to_user "$S"
     env -i PATH=/usr/bin:/bin HOME="$S/home" XDG_RUNTIME_DIR="$S/runtime" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
@@ -150,25 +153,5 @@ last_keyboard_event() { grep '^keyboard ' "$S/peer.log" | tail -n1; }
 peer_has_keyboard() { [[ "$(last_keyboard_event)" == "keyboard enter" ]]; }
 peer_lost_keyboard() { [[ "$(last_keyboard_event)" == "keyboard leave" ]]; }
 peer_buttons() { grep '^button ' "$S/peer.log"; }
-
-# -- A compositor without the wlroots protocols --------------------------------------------
-
-# Headless mutter with a virtual monitor, on a session bus of its own; sets
-# MUTTER_PID (the bus's session runner, whose child mutter is).
-start_mutter() {
-    give_to_user "$S"
-    env -i PATH=/usr/bin:/bin HOME="$S/home" XDG_RUNTIME_DIR="$S/runtime" \
-        "${AS_USER[@]}" dbus-run-session -- mutter --headless --wayland --no-x11 \
-        --virtual-monitor 1280x720 --wayland-display=wayland-1 >"$S/mutter.log" 2>&1 &
-    MUTTER_PID=$!
-    wait_until 60 test -S "$S/runtime/wayland-1"
-}
-
-# Mutter first: its session runner then ends with it, and so does the bus.
-stop_mutter() {
-    [[ -n "${MUTTER_PID:-}" ]] || return 0
-    local child
-    for child in $(pgrep -P "$MUTTER_PID"); do kill "$child" 2>/dev/null; done
-    stop_pid "$MUTTER_PID"
-    MUTTER_PID=
-}
+last_pointer_event() { grep '^pointer ' "$S/peer.log" | tail -n1; }
+peer_has_pointer() { [[ "$(last_pointer_event)" == "pointer enter" ]]; }

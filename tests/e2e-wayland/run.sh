@@ -18,6 +18,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
+source "$HERE/portal.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
 
@@ -28,7 +29,7 @@ FILTER="${1:-}"
 # The programs are copied where the compositor's user can run them: the
 # checkout may lie in a folder that only its owner can enter.
 build_programs() {
-    local targets=(TestEditor WaylandPeer) output
+    local targets=(TestEditor WaylandPeer FakePortal MutterInput) output
     [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
     if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
         cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
@@ -40,10 +41,11 @@ build_programs() {
     fi
     mkdir -p "$WORK/bin"
     cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$WORK/bin/vantrel"
-    cp "$BUILD_DIR/e2e-wayland/WaylandPeer" "$WORK/bin/WaylandPeer"
+    cp "$BUILD_DIR"/e2e-wayland/{WaylandPeer,FakePortal,MutterInput} "$WORK/bin/"
     chmod -R a+rX "$WORK/bin"
     BIN="$WORK/bin/vantrel"
     PEER_BIN="$WORK/bin/WaylandPeer"
+    PORTAL_PROGRAMS="$WORK/bin"
     EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
 }
 
@@ -69,22 +71,22 @@ end_scenario() {
     TOOL_PID=
     stop_peer
     stop_sway
-    stop_mutter
+    stop_mutter_on_bus
+    stop_private_bus
     S=
 }
 
-# A sway of that mode and scale showing a noise background, and a small
-# window of another program that has the keyboard until the overlay takes it.
-# REFERENCE is grim's picture of the layout before the tool starts.
+# A sway of that mode and scale (further arguments: lines of its
+# configuration) showing a noise background.
 desktop() {
-    local mode="$1" scale="$2" xwayland="${3:-disable}"
-    expect "headless sway starts with a pointer and a keyboard" \
-        start_sway "$mode" "$scale" "$xwayland" || return 1
-    paint_background HEADLESS-1 "$mode" a || return 1
+    expect "headless sway starts with a pointer and a keyboard" start_sway "$@" || return 1
+    paint_background HEADLESS-1 "$1" a || return 1
     expect "the background is shown" wait_until 20 output_shows HEADLESS-1 "$BACKGROUND"
 }
 
-# The peer, then the reference picture, once the screen has settled.
+# A window of another program that has the keyboard until the overlay takes
+# it; then REFERENCE, grim's picture of the layout before the tool starts,
+# once the screen has settled.
 with_peer() {
     expect "another program's window has the keyboard" start_peer "${1:-64x64}" || return 1
     expect "the screen settles" wait_until 20 screen_settled || return 1
@@ -96,8 +98,10 @@ screen_settled() {
 }
 
 # The overlay is a layer surface with the keyboard to itself: the window
-# beneath loses the keyboard, and no window of the tool appears in sway's tree.
-overlay_up() { peer_lost_keyboard; }
+# beneath loses the keyboard, and no window of the tool appears in sway's
+# tree. Where the pointer lies on that window, the part of the overlay on its
+# output takes the pointer too.
+overlay_up() { peer_lost_keyboard && fails peer_has_pointer; }
 
 overlay_up_or_tool_ended() { overlay_up || fails tool_running; }
 
@@ -311,7 +315,10 @@ scenario_scale_2() {
     expect_clean_end
 }
 
-# A second output of another size to the right of the first.
+# A second output of another size to the right of the first. The peer lies
+# on it under the pointer, which it loses once the overlay covers that
+# output too. From then on the cursor is not hidden, as hiding it takes it
+# from the peer; it stays out of every selection.
 two_outputs() {
     desktop 1280x1024 1 || return 1
     expect "a second output is made" sway_msg create_output || return 1
@@ -320,7 +327,12 @@ two_outputs() {
     paint_background HEADLESS-2 800x600 a || return 1
     expect "its background is shown" wait_until 20 output_shows HEADLESS-2 "$BACKGROUND" ||
         return 1
-    with_peer
+    sway_msg focus output HEADLESS-2
+    expect "another program's window has the keyboard" start_peer 64x64 || return 1
+    sway_msg seat seat0 hide_cursor 0
+    cursor_to 1680 300
+    expect "the pointer lies on the peer" wait_until 10 peer_has_pointer || return 1
+    expect "the screen settles" wait_until 20 screen_settled
 }
 
 scenario_second_output() {
@@ -361,7 +373,8 @@ scenario_compositor_gone() {
 # A compositor without layer shell and screencopy: headless mutter on a
 # private session bus.
 scenario_compositor_without_wlr() {
-    expect "headless mutter starts" start_mutter || return 1
+    expect "a private session bus starts" start_private_bus || return 1
+    expect "headless mutter starts" start_mutter_on_bus 1280x720 || return 1
     start_tool
     expect "the tool ends with status 1" tool_ends_with 1 || return 1
     expect "standard error names the missing interface" \
@@ -373,7 +386,7 @@ scenario_compositor_without_wlr() {
 # With XWayland running and DISPLAY naming it, the tool still takes Wayland:
 # its overlay holds the keyboard and XWayland has no client of it.
 scenario_display_also_set() {
-    desktop 1280x1024 1 force && with_peer || return 1
+    desktop 1280x1024 1 "xwayland force" && with_peer || return 1
     local display
     display="$(xwayland_display)" || {
         REASON="XWayland runs beside sway"
