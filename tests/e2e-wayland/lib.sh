@@ -36,6 +36,29 @@ sway_answers() {
 # wayvnc's virtual pointer and keyboard give the seat both capabilities.
 seat_has_devices() { client swaymsg -t get_seats | grep -q '"capabilities": 3'; }
 
+# A cursor theme whose pointer is one transparent pixel. The headless
+# backend paints the cursor into every capture, the tool's and grim's alike;
+# sway's own hiding of an idle cursor also takes the pointer focus away from
+# the window under it, which would lose a release that comes a moment late.
+make_invisible_cursor_theme() {
+    local folder="$1/vantrel-invisible/cursors" image=0xfffd0002 word name bytes=
+    mkdir -p "$folder"
+    # An Xcursor file: its header (size, version, one table entry), the entry
+    # (an image of nominal size 1 at byte 28), the image's header (size, type,
+    # nominal size, version, 1x1, hot spot 0,0, no delay) and one ARGB pixel, 0.
+    for word in 16 0x10000 1 $image 1 28 36 $image 1 1 1 1 0 0 0 0; do
+        bytes+="$(le32 "$word")"
+    done
+    for name in left_ptr default; do printf 'Xcur%b' "$bytes" >"$folder/$name"; done
+    chmod -R a+rX "$1"
+}
+
+# Four bytes, least significant first, as escapes for printf's %b.
+le32() {
+    local value=$(($1)) shift
+    for shift in 0 8 16 24; do printf '\\x%02x' $((value >> shift & 255)); done
+}
+
 # Starts sway with one headless output of that mode and scale, and wayvnc
 # beside it; sets SWAY_PID, WAYVNC_PID and SWAYSOCK. Further arguments are
 # lines of configuration that override the ones here. The runtime folder is
@@ -46,7 +69,7 @@ start_sway() {
     {
         echo "output HEADLESS-1 mode $mode position 0 0 scale $scale"
         echo "seat seat0 fallback true"
-        echo "seat seat0 hide_cursor 100"
+        echo "seat seat0 xcursor_theme vantrel-invisible 24"
         echo "default_border none"
         echo "xwayland disable"
         echo "exec printenv DISPLAY >$S/xwayland-display"
@@ -55,6 +78,7 @@ start_sway() {
     give_to_user "$S"
     env -i PATH=/usr/bin:/bin HOME="$S/home" XDG_RUNTIME_DIR="$S/runtime" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        XCURSOR_PATH="$CURSOR_THEMES" \
         "${AS_USER[@]}" sway -c "$S/sway.config" >"$S/sway.log" 2>&1 &
     SWAY_PID=$!
     wait_until 30 sway_answers || return 1

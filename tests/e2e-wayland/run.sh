@@ -317,8 +317,7 @@ scenario_scale_2() {
 
 # A second output of another size to the right of the first. The peer lies
 # on it under the pointer, which it loses once the overlay covers that
-# output too. From then on the cursor is not hidden, as hiding it takes it
-# from the peer; it stays out of every selection.
+# output too.
 two_outputs() {
     desktop 1280x1024 1 || return 1
     expect "a second output is made" sway_msg create_output || return 1
@@ -329,7 +328,6 @@ two_outputs() {
         return 1
     sway_msg focus output HEADLESS-2
     expect "another program's window has the keyboard" start_peer 64x64 || return 1
-    sway_msg seat seat0 hide_cursor 0
     cursor_to 1680 300
     expect "the pointer lies on the peer" wait_until 10 peer_has_pointer || return 1
     expect "the screen settles" wait_until 20 screen_settled
@@ -384,18 +382,18 @@ scenario_compositor_without_wlr() {
 }
 
 # With XWayland running and DISPLAY naming it, the tool still takes Wayland:
-# its overlay holds the keyboard and XWayland has no client of it.
+# its overlay holds the keyboard and it makes no window on XWayland.
 scenario_display_also_set() {
     desktop 1280x1024 1 "xwayland force" && with_peer || return 1
     local display
-    display="$(xwayland_display)" || {
-        REASON="XWayland runs beside sway"
-        return 1
-    }
+    display="$(xwayland_display)"
+    expect "XWayland runs beside sway" test -n "$display" || return 1
+    x_windows "$display" >"$S/x-windows-before" || return 1
     RUNNER=(env DISPLAY="$display" WAYLAND_DISPLAY=wayland-1 "${AS_USER[@]}")
     start_tool
     wait_for_overlay || return 1
-    expect "no X client on XWayland $display" no_x_clients "$display" || return 1
+    expect "no window of the tool on XWayland $display" \
+        same_x_windows "$display" "$S/x-windows-before" || return 1
     key Escape
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
@@ -408,7 +406,9 @@ xwayland_display() {
     wait_until 20 client env DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && echo "$display"
 }
 
-no_x_clients() { [[ -z "$(client env DISPLAY="$1" xlsclients 2>&1)" ]]; }
+# The X server's top-level windows, mapped or not.
+x_windows() { client env DISPLAY="$1" xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | sort; }
+same_x_windows() { [[ "$(x_windows "$1")" == "$(cat "$2")" ]]; }
 
 scenario_no_display() {
     RUNNER=(env -u DISPLAY -u WAYLAND_DISPLAY)
@@ -460,6 +460,8 @@ main() {
     WORK="$(mktemp -d /tmp/vantrel-e2e-wayland.XXXXXX)"
     chmod 755 "$WORK"
     trap cleanup EXIT
+    CURSOR_THEMES="$WORK/icons"
+    make_invisible_cursor_theme "$CURSOR_THEMES"
     build_programs
     local entry
     for entry in "${SCENARIOS[@]}"; do
