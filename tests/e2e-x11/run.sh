@@ -259,6 +259,17 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
+# The upper left quarter of the frozen screen is the pattern but for the band
+# of (10,20)-(110,70): its outline, 100x50 from (9,19), is 296 pixels. Any
+# trace of an outline the band had before makes more.
+only_the_band_drawn() {
+    local differing
+    import -window root -crop 640x512+0+0 +repage -depth 8 "$S/quarter.png" 2>/dev/null || return 1
+    convert "$WORK/pattern.png" -crop 640x512+0+0 +repage "$S/quarter-pattern.png"
+    differing="$(compare -metric AE "$S/quarter.png" "$S/quarter-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0 && differing <= 296))
+}
+
 # The server holds (next to) no pixmap of the tool's: less than a screen's
 # hundredth, where the frozen picture alone is a whole screen.
 server_holds_no_picture() {
@@ -321,6 +332,10 @@ scenario_full_run() {
     start_tool
     wait_for_overlay || return 1
     select_region
+    # A wide way round to the same corner, within the upper left quarter.
+    xdotool mousemove 600 400 mousemove 300 90 mousemove 40 300 mousemove 110 70
+    expect "the band is where the pointer is, with no trace of where it was" \
+        wait_until 5 only_the_band_drawn || return 1
     screenshot overlay-with-rubber-band
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
