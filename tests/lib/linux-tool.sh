@@ -4,8 +4,9 @@
 # start of the tool, and the checks on its temporary pair. Sourced by
 # tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh, after scenarios.sh.
 
-# The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR and SETTINGS and
-# copies the test editor in, registered as the default for image/bmp.
+# The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR, SETTINGS and
+# RUNTIME_DIR (the tool's XDG_RUNTIME_DIR; empty: none) and copies the test
+# editor in, registered as the default for image/bmp.
 make_tool_folders() {
     local editor_bin="$1"
     mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
@@ -14,6 +15,8 @@ make_tool_folders() {
     TEMP_DIR="$S/runtime/vantrel"
     SETTINGS="$S/config/vantrel/Vantrel.ini"
     RUNNER=()
+    RUNTIME_DIR="$S/runtime"
+    mkdir -p "$S/tmp"
     cp "$editor_bin" "$EDITOR_DIR/TestEditor"
     register_editor "$EDITOR_DIR/TestEditor"
 }
@@ -41,7 +44,7 @@ unregister_editor() {
 start_tool() {
     env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
-        XDG_RUNTIME_DIR="$S/runtime" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
+        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
     TOOL_PID=$!
 }
 

@@ -24,11 +24,14 @@ fails() { ! "$@"; }
 file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 
 # The picture is the reference's part WxH+X+Y, as ImageMagick decodes both.
+# CROP_FUZZ, when set, is how far a pixel may be from the reference's (for
+# screens whose channels are not 8 bits wide, where ImageMagick and the tool
+# may round a channel to neighbouring 8-bit values).
 same_as_crop() {
     local picture="$1" reference="$2" geometry="$3" expected="$S/expected.png" differing
     convert "$reference" -crop "$geometry" +repage "$expected" || return 1
     [[ "$(identify -format '%wx%h' "$picture")" == "${geometry%%+*}" ]] || return 1
-    differing="$(compare -metric AE "$picture" "$expected" null: 2>&1)"
+    differing="$(compare ${CROP_FUZZ:+-fuzz "$CROP_FUZZ"} -metric AE "$picture" "$expected" null: 2>&1)"
     [[ "$differing" == "0" ]]
 }
 
