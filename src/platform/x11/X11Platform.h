@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/x11/X11Editor.h"
-#include "platform/x11/X11Files.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11Text.h"
 
 namespace vantrel::x11 {
@@ -49,9 +48,10 @@ struct WindowState {
     std::vector<ControlState> controls;
 };
 
-// The platform over X11: XCB for windows, pictures and input, Xft for text,
-// GIO for the editor. One connection serves all three; Xlib only opens it.
-class X11Platform final : public Platform {
+// The platform over X11: XCB for windows, pictures and input, Xft for text.
+// One connection serves both; Xlib only opens it. Files and the editor are
+// the Linux layer's.
+class X11Platform final : public posix::LinuxPlatform {
   public:
     // Takes the open display over and closes it at the end.
     explicit X11Platform(Display* display);
@@ -102,25 +102,8 @@ class X11Platform final : public Platform {
 
     void DoEvents() override;
 
-    std::string SettingsDirectory() override { return files_.SettingsDirectory(); }
-    std::string TemporaryDirectory() override { return files_.TemporaryDirectory(); }
-    char PathSeparator() const override { return '/'; }
-    std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) override {
-        return files_.Read(path, maxBytes);
-    }
-    void WriteFileBytes(const std::string& path, const std::string& bytes) override {
-        files_.Write(path, bytes);
-    }
-    void WriteNewFile(const std::string& path, const std::string& bytes) override {
-        files_.WriteNew(path, bytes);
-    }
-    void RemoveFile(const std::string& path) override { files_.Remove(path); }
-
-    double Launch(const std::string& program, const std::string& document,
-                  int windowStyle) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
 
-    std::uint32_t GetTickCount() override;
     Handle GetDesktopWindow() override;
     Handle GetDC(Handle window) override;
     int ReleaseDC(Handle window, Handle dc) noexcept override;
@@ -129,18 +112,10 @@ class X11Platform final : public Platform {
                 int sourceY, std::uint32_t rop) override;
     bool SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
                       std::uint32_t flags) override;
-    std::uint32_t GetTempFileNameA(const std::string& pathName, const std::string& prefixString,
-                                   std::uint32_t unique, std::string& tempFileName) override {
-        return files_.MakeUniqueFile(pathName, prefixString, unique, tempFileName);
-    }
-    Handle FindExecutableA(const std::string& file, const std::string& directory,
-                           std::string& result) override;
-    Handle OpenProcess(std::uint32_t desiredAccess, bool inheritHandle,
-                       std::uint32_t processId) override;
-    std::uint32_t WaitForSingleObject(Handle handle, std::uint32_t milliseconds) override;
-    bool CloseHandle(Handle handle) override;
 
   private:
+    void FlushDisplay() override;
+
     // Windows and controls (X11Windows.cpp).
     WindowState& Loaded(WindowId window) const;
     WindowState* ByXWindow(xcb_window_t window) const;
@@ -213,8 +188,6 @@ class X11Platform final : public Platform {
     double dpi_;
     float twipsPerPixel_;
     Text text_;
-    Files files_;
-    Editor editor_;
     WindowId nextId_ = 1;
     std::map<WindowId, std::unique_ptr<WindowState>> windows_;
     std::vector<xcb_keysym_t> keysyms_;  // the keyboard map, read at the first key

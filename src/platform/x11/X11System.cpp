@@ -1,47 +1,16 @@
-// The system calls of the contract: the editor's process, the clock, the
-// desktop window and its surface.
-#include <algorithm>
-
+// The desktop window and its surface.
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/X11Util.h"
 
 namespace vantrel::x11 {
 
-// -- Editor -------------------------------------------------------------------------------
-
-Handle X11Platform::FindExecutableA(const std::string& /*file*/, const std::string& /*directory*/,
-                                    std::string& result) {
-    const std::string id = editor_.DefaultFor("image/bmp");
-    std::string filled = id;
-    filled.resize(std::max(result.size(), id.size() + 1), '\0');
-    result = std::move(filled);
-    return id.empty() ? 31 : 33;  // no association : found
+// Whatever is still queued (the overlay's unmapping) reaches the server
+// before the program waits for the editor.
+void X11Platform::FlushDisplay() {
+    xcb_flush(connection_);
 }
 
-double X11Platform::Launch(const std::string& program, const std::string& document,
-                           int /*windowStyle*/) {
-    return static_cast<double>(editor_.Start(program, document));
-}
-
-Handle X11Platform::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheritHandle*/,
-                                std::uint32_t processId) {
-    return editor_.Open(static_cast<pid_t>(processId));
-}
-
-std::uint32_t X11Platform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
-    xcb_flush(connection_);  // the overlay is gone from the screen before the wait
-    return editor_.Wait(handle, milliseconds);
-}
-
-bool X11Platform::CloseHandle(Handle handle) {
-    return editor_.Close(handle);
-}
-
-// -- The system's clock and the desktop -----------------------------------------------
-
-std::uint32_t X11Platform::GetTickCount() {
-    return static_cast<std::uint32_t>(NowMs());
-}
+// -- The desktop ----------------------------------------------------------------------
 
 Handle X11Platform::GetDesktopWindow() {
     return static_cast<Handle>(screen_->root);

@@ -1,5 +1,5 @@
 // The editor: GIO's default application, the child process and the wait.
-#include "platform/x11/X11Editor.h"
+#include "platform/linux/Editor.h"
 
 #include <dlfcn.h>
 #include <gio/gdesktopappinfo.h>
@@ -14,9 +14,9 @@
 #include <cerrno>
 
 #include "common/Failure.h"
-#include "platform/x11/X11Util.h"
+#include "platform/linux/Clock.h"
 
-namespace vantrel::x11 {
+namespace vantrel::posix {
 
 struct GioLibrary {
     decltype(&::g_app_info_get_default_for_type) GetDefaultForType = nullptr;
@@ -59,8 +59,6 @@ struct Editor::Watch {
 namespace {
 
 constexpr const char* kGioLibrary = "libgio-2.0.so.0";
-constexpr Handle kNoAssociation = 31;
-constexpr Handle kFound = 33;
 constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 constexpr std::uint32_t kWaitTimeout = 0x102;
@@ -230,4 +228,4 @@ bool Editor::Close(Handle handle) {
     return true;
 }
 
-}  // namespace vantrel::x11
+}  // namespace vantrel::posix

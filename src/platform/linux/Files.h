@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vantrel::x11 {
+namespace vantrel::posix {
 
 // Where the program keeps its files on a Linux desktop, and the file calls.
 // Failures carry the numbers the program reports everywhere: 53 for a file
@@ -37,4 +37,4 @@ class Files {
     std::uint32_t nextNumber_ = 0;
 };
 
-}  // namespace vantrel::x11
+}  // namespace vantrel::posix

@@ -1,5 +1,5 @@
 // Settings and temporary folders and the file calls, on POSIX.
-#include "platform/x11/X11Files.h"
+#include "platform/linux/Files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 
 #include "common/Failure.h"
 
-namespace vantrel::x11 {
+namespace vantrel::posix {
 namespace {
 
 [[noreturn]] void ThrowFileFailure(int error) {
@@ -187,4 +187,4 @@ std::uint32_t Files::MakeUniqueFile(const std::string& folder, const std::string
     return 0;
 }
 
-}  // namespace vantrel::x11
+}  // namespace vantrel::posix

@@ -9,7 +9,7 @@
 
 #include "platform/Platform.h"
 
-namespace vantrel::x11 {
+namespace vantrel::posix {
 
 struct GioLibrary;  // the GIO functions, loaded at the first look-up
 
@@ -60,4 +60,4 @@ class Editor {
     Handle nextHandle_ = 0x1000;
 };
 
-}  // namespace vantrel::x11
+}  // namespace vantrel::posix
