@@ -8,7 +8,7 @@
 
 #include "common/Failure.h"
 #include "viewporter-client-protocol.h"
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "platform/wayland/LayerShellProtocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -31,7 +31,7 @@ const xdg_wm_base_listener kWmBaseListener = {Ping};
 
 // -- wl_output ------------------------------------------------------------------------
 
-void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+void OnGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
 
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
@@ -50,7 +50,7 @@ void OutputScale(void* data, wl_output*, std::int32_t factor) {
 
 void OutputText(void*, wl_output*, const char*) {}
 
-const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
+const wl_output_listener kOutputListener = {OnGeometry, OutputMode, OutputDone,
                                             OutputScale,    OutputText, OutputText};
 
 // -- xdg_output: the place and size that pointer coordinates use ---------------------
@@ -123,8 +123,9 @@ void Connection::Global(void* data, wl_registry* registry, std::uint32_t name,
             Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
     } else if (offered == wl_shm_interface.name) {
         self.shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
-    } else if (offered == wl_seat_interface.name && self.seat == nullptr) {
-        self.seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+    } else if (offered == wl_seat_interface.name && self.seatName_ == 0) {
+        self.seatName_ = name;
+        self.seatVersion_ = version;
     } else if (offered == wl_output_interface.name) {
         self.AddOutput(name, version);
     } else if (offered == xdg_wm_base_interface.name) {
@@ -245,6 +246,13 @@ Layout Connection::MakeLayout(const std::vector<std::pair<int, int>>& trueSizes)
         geometry.push_back(place);
     }
     return Layout(std::move(geometry));
+}
+
+wl_seat* Connection::BindSeat(const wl_seat_listener* listener, void* data) {
+    if (seatName_ == 0 || seat != nullptr) return seat;
+    seat = Bind<wl_seat>(registry_, seatName_, wl_seat_interface, seatVersion_, 5);
+    wl_seat_add_listener(seat, listener, data);
+    return seat;
 }
 
 int Connection::LargestScale() const {

@@ -62,10 +62,15 @@ class Connection {
     std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
     // The whole-number scale of the densest output, for windows of our own.
     int LargestScale() const;
+    // Binds the first seat with the listener already in place; nullptr when
+    // the compositor offers none.
+    wl_seat* BindSeat(const wl_seat_listener* listener, void* data);
 
     wl_compositor* compositor = nullptr;
     wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
+    // The seat is bound by whoever listens to it, so that its first events
+    // are not lost: see BindSeat.
     wl_seat* seat = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
@@ -85,6 +90,7 @@ class Connection {
     std::unique_ptr<wl_display, void (*)(wl_display*)> owner_;
     wl_display* display_;
     wl_registry* registry_ = nullptr;
+    std::uint32_t seatName_ = 0, seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
 };
 

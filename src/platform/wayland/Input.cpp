@@ -37,11 +37,11 @@ void PointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
 }  // namespace
 
-Input::Input(Connection& connection) : seat_(connection.seat) {
+Input::Input(Connection& connection) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (seat_ == nullptr) return;  // no seat, no input: Escape cannot come either
     static const wl_seat_listener listener = {Capabilities, SeatName};
-    wl_seat_add_listener(seat_, &listener, this);
+    // Without a seat no input comes, and only the end of the session ends the tool.
+    seat_ = connection.BindSeat(&listener, this);
 }
 
 Input::~Input() {

@@ -1,6 +1,6 @@
 // The overlay's role on compositors with the wlr layer shell.
 #include "platform/wayland/Surfaces.h"
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "platform/wayland/LayerShellProtocol.h"
 
 namespace vantrel::wayland {
 namespace {

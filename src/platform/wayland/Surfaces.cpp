@@ -127,7 +127,10 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
     static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
     xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-    static const xdg_toplevel_listener toplevelListener = {OnToplevelConfigure, OnClose};
+    static const xdg_toplevel_listener toplevelListener = {
+        OnToplevelConfigure, OnClose,
+        [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds: the size is fixed
+        [](void*, xdg_toplevel*, wl_array*) {}};                    // what the compositor offers
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
     xdg_toplevel_set_title(toplevel_, title.c_str());
     xdg_toplevel_set_app_id(toplevel_, "vantrel");
