@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
 packages=(cmake g++ make pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev
-    libfontconfig-dev libglib2.0-dev fonts-ipafont-gothic)
+    libfontconfig-dev libglib2.0-dev libpng-dev fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" ]]; then
     echo "vantrel: no X display (DISPLAY is empty)." >&2

@@ -251,6 +251,14 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
+# The server holds (next to) no pixmap of the tool's: less than a screen's
+# hundredth, where the frozen picture alone is a whole screen.
+server_holds_no_picture() {
+    local id bytes
+    id="$(overlay_id)" && bytes="$("$XPEER" pixmap-bytes "$id")" || return 1
+    ((bytes < SCREEN_W * SCREEN_H * 4 / 100))
+}
+
 no_temp_files() { [[ -z "$(temp_files)" ]]; }
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 stderr_says() { grep -q -- "$1" "$S/err"; }
@@ -312,6 +320,8 @@ scenario_full_run() {
         return 1
     expect "overlay unmapped while the editor runs" wait_until 5 overlay_unmapped || return 1
     expect "mouse and keyboard released while the editor runs" "$XPEER" free || return 1
+    expect "the server keeps no picture of the tool's while the editor runs" \
+        server_holds_no_picture || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
     expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" \
@@ -455,6 +465,34 @@ scenario_keyboard_held() {
     expect "no file left" no_temp_files || return 1
 }
 
+# The first freeze fails on the held keyboard and the start-up tries once
+# more, with a second countdown. Clicks during that countdown must reach no
+# overlay of ours: a selection there would start the editor from inside the
+# start-up.
+countdowns_shown() {
+    (($(grep -c "^map [0-9a-fx]* override=0 .* name=残り時間\$" "$S/windows.log") >= $1))
+}
+
+scenario_keyboard_held_with_delay() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '1500' >"$SETTINGS"
+    "$XPEER" hold >"$S/hold.out" 2>&1 &
+    HOLD_PID=$!
+    expect "another client holds the keyboard" wait_until 5 grep -q '^held' "$S/hold.out" || return 1
+    start_tool
+    expect "a second countdown follows the refused grab" wait_until 20 countdowns_shown 2 ||
+        return 1
+    expect "the overlay of the failed attempt is off the screen" overlay_unmapped || return 1
+    xdotool mousemove 10 20 click 1 mousemove 110 70 click 1
+    expect "the failure report appears" wait_until 20 dialog_shown || return 1
+    expect "the clicks started no editor" fails editor_started || return 1
+    expect "no temporary file" no_temp_files || return 1
+    stop_pid "$HOLD_PID"
+    HOLD_PID=
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 1" tool_ends_with 1 || return 1
+}
+
 # Root writes anywhere, so as root the tool runs as the unprivileged user
 # "nobody", who owns the scenario's files.
 run_unprivileged() {
@@ -495,6 +533,7 @@ SCENARIOS=(
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
     "8-keyboard-held scenario_keyboard_held"
+    "8b-keyboard-held-with-delay scenario_keyboard_held_with_delay"
     "9-settings-unwritable scenario_settings_unwritable"
 )
 

@@ -18,8 +18,12 @@ struct Decoded {
 
 // Decodes with a reader we did not write, so the test checks the file format,
 // not our own idea of it. Width -1 means ImageMagick could not read the file.
-inline Decoded DecodeWithImageMagick(const std::filesystem::path& file) {
-    const std::string command = "convert 'bmp:" + file.string() + "' -depth 8 ppm:- 2>/dev/null";
+// `options` go between the input and the output, e.g. to flatten transparency.
+inline Decoded DecodeWithImageMagick(const std::filesystem::path& file,
+                                     const std::string& format = "bmp",
+                                     const std::string& options = "") {
+    const std::string command =
+        "convert '" + format + ":" + file.string() + "' " + options + " -depth 8 ppm:- 2>/dev/null";
     Decoded image{-1, -1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return image;

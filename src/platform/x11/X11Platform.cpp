@@ -188,7 +188,7 @@ void X11Platform::RunEventLoop() {
 
 void X11Platform::ShowModal(WindowId window) {
     Show(window);
-    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch(std::nullopt);
+    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch(Loaded(window).window);
 }
 
 void X11Platform::DoEvents() {
@@ -307,7 +307,8 @@ void X11Platform::Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_
     // lies at the root's origin, so the positions need no change.
     WindowState* state = input && about == screen_->root ? GrabbingWindow() : ByXWindow(about);
     if (state == nullptr) return;
-    if (input && modal) return;  // a modal dialog is up: the other windows take no input
+    // While a modal window is up, every other window of the program takes no input.
+    if (input && modal && state->window != *modal) return;
     DispatchToWindow(*state, event);
 }
 

@@ -130,6 +130,7 @@ class X11Platform final : public posix::LinuxPlatform {
     void MoveResize(WindowState& state);
     void MapWindow(WindowState& state);
     void TakeInput(WindowState& state);
+    void TakeInputOrWithdraw(WindowState& state);
     void ReleaseInput(WindowState& state) noexcept;
     void AskForEarlyGrab();
     void SettleEarlyGrab() noexcept;
@@ -137,6 +138,7 @@ class X11Platform final : public posix::LinuxPlatform {
     WindowState* GrabbingWindow() const;
     bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;
+    void FreeImages(WindowState& state) noexcept;
     int Scaled(double designPixels) const;
 
     // Painting (X11Paint.cpp).

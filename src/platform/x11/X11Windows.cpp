@@ -165,8 +165,25 @@ void X11Platform::Hide(WindowId window) {
     const xcb_window_t frame = state.overlay || !state.visible ? 0 : FrameOf(state.window);
     xcb_unmap_window(connection_, state.window);
     state.visible = false;
+    if (state.overlay) FreeImages(state);
     xcb_flush(connection_);
     if (frame != 0) WaitUntilUnmapped(frame);
+}
+
+// A hidden overlay's pictures are of no more use: its picture is shown only
+// while the screen is frozen, and the crop has been read by then. The editor
+// may run for hours; neither the server nor we keep a screen's worth of
+// pixels meanwhile.
+void X11Platform::FreeImages(WindowState& state) noexcept {
+    for (ControlState& control : state.controls) {
+        if (control.image != 0) xcb_free_pixmap(connection_, control.image);
+        control.image = 0;
+        control.imageWidth = control.imageHeight = 0;
+        std::vector<std::uint32_t>().swap(control.pixels);
+    }
+    if (state.image != 0) xcb_free_pixmap(connection_, state.image);
+    state.image = 0;
+    state.imageWidth = state.imageHeight = 0;
 }
 
 // The window manager's frame around a window: its ancestor just below the
@@ -235,13 +252,8 @@ void X11Platform::ReleaseWindow(WindowState& state) noexcept {
     xcb_destroy_window(connection_, state.window);
     state.window = 0;  // from here on the window counts as unloaded
     state.visible = false;
-    for (ControlState& control : state.controls) {
-        control.timerEnabled = false;
-        if (control.image != 0) xcb_free_pixmap(connection_, control.image);
-        control.image = 0;
-    }
-    if (state.image != 0) xcb_free_pixmap(connection_, state.image);
-    state.image = 0;
+    for (ControlState& control : state.controls) control.timerEnabled = false;
+    FreeImages(state);
 }
 
 // -- Showing, stacking and input ----------------------------------------------------------
@@ -253,8 +265,23 @@ void X11Platform::MapWindow(WindowState& state) {
     }
     xcb_map_window(connection_, state.window);
     state.visible = true;
-    if (state.overlay) TakeInput(state);
+    if (state.overlay) TakeInputOrWithdraw(state);
     xcb_flush(connection_);
+}
+
+// An overlay that cannot hold the input must not stay on the screen: it
+// would take clicks while nothing of the program expects them.
+void X11Platform::TakeInputOrWithdraw(WindowState& state) {
+    try {
+        TakeInput(state);
+    } catch (const Failure&) {
+        ReleaseInput(state);
+        ReleaseStrayGrabs();
+        xcb_unmap_window(connection_, state.window);
+        state.visible = false;
+        xcb_flush(connection_);
+        throw;
+    }
 }
 
 // An unmanaged window gets no focus from anyone: it takes the pointer and the
@@ -374,7 +401,7 @@ bool X11Platform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, 
         if (!state->visible) {
             MapWindow(*state);
         } else if (state->overlay) {
-            TakeInput(*state);
+            TakeInputOrWithdraw(*state);
         }
     }
     xcb_flush(connection_);

@@ -5,8 +5,12 @@
 //   XPeer watch  prints "watching", then one line per top-level window event:
 //                "map <id> override=<0|1> <width>x<height>+<x>+<y> name=<title>",
 //                "unmap <id>" and "destroy <id>", in the order the server sent them
+//   XPeer pixmap-bytes ID  prints how many bytes of pixmaps the server holds
+//                for the client that made the window ID (X-Resource)
+#include <sys/uio.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,12 +177,39 @@ int Watch(xcb_connection_t* connection, xcb_window_t root) {
     return 0;
 }
 
+// QueryClientPixmapBytes of the X-Resource extension, whose binding is not
+// installed: the request is a resource id, the reply starts with the bytes.
+int PixmapBytes(xcb_connection_t* connection, xcb_window_t window) {
+    static xcb_extension_t resource = {"X-Resource", 0};
+    const std::uint32_t body[2] = {0, window};  // opcodes and length are filled in
+    iovec parts[3] = {};
+    parts[2].iov_base = const_cast<std::uint32_t*>(body);
+    parts[2].iov_len = sizeof body;
+    xcb_protocol_request_t request = {1, &resource, 3, 0};
+    const unsigned int sequence = xcb_send_request(connection, 0, parts + 2, &request);
+    xcb_generic_error_t* error = nullptr;
+    void* reply = xcb_wait_for_reply(connection, sequence, &error);
+    if (reply == nullptr) {
+        std::fputs("no answer from X-Resource\n", stderr);
+        std::free(error);
+        return 1;
+    }
+    std::uint32_t words[4] = {};
+    std::memcpy(words, reply, sizeof words);
+    std::free(reply);
+    std::printf("%llu\n", static_cast<unsigned long long>(words[2]) |
+                              static_cast<unsigned long long>(words[3]) << 32);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "hold" && mode != "probe" && mode != "free" && mode != "watch") {
-        std::fputs("usage: XPeer hold|probe|free|watch\n", stderr);
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    const bool withId = mode == "pixmap-bytes";
+    if (argc != (withId ? 3 : 2) ||
+        (mode != "hold" && mode != "probe" && mode != "free" && mode != "watch" && !withId)) {
+        std::fputs("usage: XPeer hold|probe|free|watch|pixmap-bytes ID\n", stderr);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -192,6 +223,10 @@ int main(int argc, char** argv) {
     if (mode == "probe") status = Probe(connection, root);
     if (mode == "free") status = Free(connection, root);
     if (mode == "watch") status = Watch(connection, root);
+    if (withId) {
+        status =
+            PixmapBytes(connection, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
+    }
     xcb_disconnect(connection);
     return status;
 }

@@ -1,0 +1,431 @@
+// The screenshot portal over the session bus, through GDBus. GIO is what the
+// Linux program already loads for the editor, so this route adds no library
+// of its own; like there, it is loaded only when this route is taken.
+//
+// The answer to a portal request is a signal on a request object, sent to
+// us alone. The request's path is predictable from our bus name and a token
+// we choose, so we listen there before asking: a quick portal may answer
+// before its reply to the call has even reached us.
+#include "platform/wayland/PortalScreenshot.h"
+
+#include <dlfcn.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "common/Failure.h"
+
+namespace vantrel::wayland {
+
+namespace {
+
+constexpr const char* kGioLibrary = "libgio-2.0.so.0";
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kScreenshotInterface = "org.freedesktop.portal.Screenshot";
+constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+
+// The answers a portal request ends with.
+constexpr guint32 kAnswerSuccess = 0;
+constexpr guint32 kAnswerCancelled = 1;
+constexpr guint32 kAnswerOther = 2;
+
+struct GioLibrary {
+    decltype(&::g_dbus_address_get_for_bus_sync) BusAddress = nullptr;
+    decltype(&::g_dbus_connection_new_for_address_sync) ConnectSync = nullptr;
+    decltype(&::g_dbus_connection_flush_sync) FlushSync = nullptr;
+    decltype(&::g_dbus_connection_close_sync) CloseSync = nullptr;
+    decltype(&::g_dbus_connection_get_unique_name) UniqueName = nullptr;
+    decltype(&::g_dbus_connection_call_sync) CallSync = nullptr;
+    decltype(&::g_dbus_connection_call) Call = nullptr;
+    decltype(&::g_dbus_connection_signal_subscribe) Subscribe = nullptr;
+    decltype(&::g_dbus_connection_signal_unsubscribe) Unsubscribe = nullptr;
+    decltype(&::g_dbus_error_strip_remote_error) StripRemoteError = nullptr;
+    decltype(&::g_main_context_new) ContextNew = nullptr;
+    decltype(&::g_main_context_push_thread_default) PushContext = nullptr;
+    decltype(&::g_main_context_pop_thread_default) PopContext = nullptr;
+    decltype(&::g_main_context_iteration) Iterate = nullptr;
+    decltype(&::g_main_context_unref) ContextUnref = nullptr;
+    decltype(&::g_timeout_source_new) TimeoutSourceNew = nullptr;
+    decltype(&::g_source_set_callback) SourceSetCallback = nullptr;
+    decltype(&::g_source_attach) SourceAttach = nullptr;
+    decltype(&::g_source_destroy) SourceDestroy = nullptr;
+    decltype(&::g_source_unref) SourceUnref = nullptr;
+    decltype(&::g_variant_builder_init) BuilderInit = nullptr;
+    decltype(&::g_variant_builder_add) BuilderAdd = nullptr;
+    decltype(&::g_variant_new) VariantNew = nullptr;
+    decltype(&::g_variant_get) VariantGet = nullptr;
+    decltype(&::g_variant_lookup) VariantLookup = nullptr;
+    decltype(&::g_variant_unref) VariantUnref = nullptr;
+    decltype(&::g_filename_from_uri) FilenameFromUri = nullptr;
+    decltype(&::g_object_unref) ObjectUnref = nullptr;
+    decltype(&::g_error_free) ErrorFree = nullptr;
+    decltype(&::g_free) Free = nullptr;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const GioLibrary& Gio() {
+    // GIO stays loaded: its bus connection runs a thread of its own.
+    static const std::unique_ptr<GioLibrary> loaded = []() -> std::unique_ptr<GioLibrary> {
+        void* library = dlopen(kGioLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        auto api = std::make_unique<GioLibrary>();
+        const bool complete =
+            Bind(library, "g_dbus_address_get_for_bus_sync", api->BusAddress) &&
+            Bind(library, "g_dbus_connection_new_for_address_sync", api->ConnectSync) &&
+            Bind(library, "g_dbus_connection_flush_sync", api->FlushSync) &&
+            Bind(library, "g_dbus_connection_close_sync", api->CloseSync) &&
+            Bind(library, "g_dbus_connection_get_unique_name", api->UniqueName) &&
+            Bind(library, "g_dbus_connection_call_sync", api->CallSync) &&
+            Bind(library, "g_dbus_connection_call", api->Call) &&
+            Bind(library, "g_dbus_connection_signal_subscribe", api->Subscribe) &&
+            Bind(library, "g_dbus_connection_signal_unsubscribe", api->Unsubscribe) &&
+            Bind(library, "g_dbus_error_strip_remote_error", api->StripRemoteError) &&
+            Bind(library, "g_main_context_new", api->ContextNew) &&
+            Bind(library, "g_main_context_push_thread_default", api->PushContext) &&
+            Bind(library, "g_main_context_pop_thread_default", api->PopContext) &&
+            Bind(library, "g_main_context_iteration", api->Iterate) &&
+            Bind(library, "g_main_context_unref", api->ContextUnref) &&
+            Bind(library, "g_timeout_source_new", api->TimeoutSourceNew) &&
+            Bind(library, "g_source_set_callback", api->SourceSetCallback) &&
+            Bind(library, "g_source_attach", api->SourceAttach) &&
+            Bind(library, "g_source_destroy", api->SourceDestroy) &&
+            Bind(library, "g_source_unref", api->SourceUnref) &&
+            Bind(library, "g_variant_builder_init", api->BuilderInit) &&
+            Bind(library, "g_variant_builder_add", api->BuilderAdd) &&
+            Bind(library, "g_variant_new", api->VariantNew) &&
+            Bind(library, "g_variant_get", api->VariantGet) &&
+            Bind(library, "g_variant_lookup", api->VariantLookup) &&
+            Bind(library, "g_variant_unref", api->VariantUnref) &&
+            Bind(library, "g_filename_from_uri", api->FilenameFromUri) &&
+            Bind(library, "g_object_unref", api->ObjectUnref) &&
+            Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
+        return complete ? std::move(api) : nullptr;
+    }();
+    if (!loaded) {
+        throw Failure(FailureNumber::FileNotFound,
+                      std::string("File not found: GIO (") + kGioLibrary +
+                          ") cannot be loaded to reach the screenshot portal");
+    }
+    return *loaded;
+}
+
+// A type string is a GVariantType; GLib's own macro is this cast.
+const GVariantType* TypeOf(const char* typeString) {
+    return reinterpret_cast<const GVariantType*>(typeString);
+}
+
+// The part of a request path that stands for our bus name ":1.42" is "1_42".
+std::string SenderPathElement(const std::string& uniqueName) {
+    std::string element = uniqueName.substr(uniqueName.starts_with(':') ? 1 : 0);
+    std::replace(element.begin(), element.end(), '.', '_');
+    return element;
+}
+
+// Unique among our own requests; letters, digits and '_' only, as a path element must be.
+std::string NewToken() {
+    std::random_device random;
+    return "vantrel_" + std::to_string(getpid()) + "_" + std::to_string(random());
+}
+
+std::string SecondsText(std::chrono::milliseconds limit) {
+    const auto tenths = (limit.count() + 50) / 100;
+    return std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "");
+}
+
+bool NotBefore(const timespec& time, const timespec& start) {
+    return time.tv_sec > start.tv_sec ||
+           (time.tv_sec == start.tv_sec && time.tv_nsec >= start.tv_nsec);
+}
+
+bool HasPngName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ending = path.substr(path.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending == ".png";
+}
+
+// The portal's answer, once it has come.
+struct Answer {
+    guint32 code = 0;
+    std::optional<std::string> uri;
+};
+
+// One screenshot request: our own main context (so nothing else of the
+// program runs while we wait), the subscriptions, and the answer.
+class Request {
+  public:
+    explicit Request(std::chrono::milliseconds limit)
+        : gio_(Gio()), limit_(limit), deadline_(std::chrono::steady_clock::now() + limit) {
+        context_ = gio_.ContextNew();
+        gio_.PushContext(context_);
+    }
+    ~Request() {
+        for (guint id : subscriptions_) gio_.Unsubscribe(connection_, id);
+        while (gio_.Iterate(context_, FALSE)) {
+        }  // lets GIO drop what it queued for the subscriptions
+        gio_.PopContext(context_);
+        gio_.ContextUnref(context_);
+        if (connection_ != nullptr) {
+            gio_.FlushSync(connection_, nullptr, nullptr);  // a Close may still be queued
+            gio_.CloseSync(connection_, nullptr, nullptr);
+            gio_.ObjectUnref(connection_);
+        }
+    }
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    Answer Ask();
+
+  private:
+    void Connect();
+    std::string PortalOwner();
+    std::string FindPortal();
+    std::string Call(const std::string& owner, const std::string& token);
+    void Listen(const std::string& owner, const std::string& path);
+    Answer AwaitAnswer(const std::string& owner, const std::string& handle);
+    int MillisecondsLeft() const;
+    [[noreturn]] void ThrowCallFailed(GError* error, const std::string& what);
+    [[noreturn]] void ThrowNoAnswer();
+
+    static void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer self);
+    static gboolean OnDeadline(gpointer self);
+
+    const GioLibrary& gio_;
+    std::chrono::milliseconds limit_;
+    std::chrono::steady_clock::time_point deadline_;
+    GMainContext* context_ = nullptr;
+    GDBusConnection* connection_ = nullptr;
+    std::vector<guint> subscriptions_;
+    std::optional<Answer> answer_;
+    bool expired_ = false;
+};
+
+int Request::MillisecondsLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void Request::ThrowNoAnswer() {
+    throw Failure(FailureNumber::InternalError, "no answer from the screenshot portal within " +
+                                                    SecondsText(limit_) + " seconds");
+}
+
+void Request::ThrowCallFailed(GError* error, const std::string& what) {
+    if (MillisecondsLeft() == 0) {
+        gio_.ErrorFree(error);
+        ThrowNoAnswer();
+    }
+    gio_.StripRemoteError(error);
+    const std::string why = error->message;
+    gio_.ErrorFree(error);
+    throw Failure(FailureNumber::FileNotFound, what + " (" + why + ")");
+}
+
+// A connection of our own rather than GIO's shared one, which would end the
+// whole program with SIGTERM if the bus went away.
+void Request::Connect() {
+    GError* error = nullptr;
+    gchar* address = gio_.BusAddress(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address == nullptr) ThrowCallFailed(error, "no session bus for the screenshot portal");
+    connection_ = gio_.ConnectSync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    gio_.Free(address);
+    if (connection_ == nullptr) ThrowCallFailed(error, "no session bus for the screenshot portal");
+}
+
+// The portal's unique bus name, or "" when the name has no owner.
+std::string Request::PortalOwner() {
+    GError* error = nullptr;
+    GVariant* owner = gio_.CallSync(connection_, kBusName, kBusPath, kBusName, "GetNameOwner",
+                                    gio_.VariantNew("(s)", kPortalName), TypeOf("(s)"),
+                                    G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
+    if (owner == nullptr) {
+        if (MillisecondsLeft() == 0) ThrowCallFailed(error, "");
+        gio_.ErrorFree(error);
+        return {};
+    }
+    const gchar* name = nullptr;
+    gio_.VariantGet(owner, "(&s)", &name);
+    std::string found = name;
+    gio_.VariantUnref(owner);
+    return found;
+}
+
+// Calls and subscriptions name the portal's unique bus name, so no other
+// program on the bus can pass itself off as the portal. A portal that is not
+// running yet is started when the bus knows how.
+std::string Request::FindPortal() {
+    std::string owner = PortalOwner();
+    if (!owner.empty()) return owner;
+    GError* error = nullptr;
+    GVariant* started =
+        gio_.CallSync(connection_, kBusName, kBusPath, kBusName, "StartServiceByName",
+                      gio_.VariantNew("(su)", kPortalName, 0u), TypeOf("(u)"),
+                      G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
+    if (started == nullptr) ThrowCallFailed(error, "no screenshot portal on the session bus");
+    gio_.VariantUnref(started);
+    owner = PortalOwner();
+    if (owner.empty()) {
+        throw Failure(FailureNumber::FileNotFound,
+                      "no screenshot portal on the session bus (it left as it started)");
+    }
+    return owner;
+}
+
+void Request::Listen(const std::string& owner, const std::string& path) {
+    subscriptions_.push_back(
+        gio_.Subscribe(connection_, owner.c_str(), kRequestInterface, "Response", path.c_str(),
+                       nullptr, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, OnResponse, this, nullptr));
+}
+
+// Sends the request and returns the request object's path as the portal gives it.
+std::string Request::Call(const std::string& owner, const std::string& token) {
+    GVariantBuilder options;
+    gio_.BuilderInit(&options, TypeOf("a{sv}"));
+    gio_.BuilderAdd(&options, "{sv}", "handle_token", gio_.VariantNew("s", token.c_str()));
+    gio_.BuilderAdd(&options, "{sv}", "interactive", gio_.VariantNew("b", FALSE));
+    GError* error = nullptr;
+    GVariant* reply =
+        gio_.CallSync(connection_, owner.c_str(), kPortalPath, kScreenshotInterface, "Screenshot",
+                      gio_.VariantNew("(sa{sv})", "", &options), TypeOf("(o)"),
+                      G_DBUS_CALL_FLAGS_NO_AUTO_START, MillisecondsLeft(), nullptr, &error);
+    if (reply == nullptr) ThrowCallFailed(error, "the screenshot portal cannot take screenshots");
+    const gchar* handle = nullptr;
+    gio_.VariantGet(reply, "(&o)", &handle);
+    std::string path = handle;
+    gio_.VariantUnref(reply);
+    return path;
+}
+
+void Request::OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                         GVariant* parameters, gpointer self) {
+    auto& request = *static_cast<Request*>(self);
+    if (request.answer_) return;  // the first answer counts
+    const GioLibrary& gio = request.gio_;
+    Answer answer;
+    GVariant* results = nullptr;
+    gio.VariantGet(parameters, "(u@a{sv})", &answer.code, &results);
+    const gchar* uri = nullptr;
+    if (gio.VariantLookup(results, "uri", "&s", &uri)) answer.uri = uri;
+    gio.VariantUnref(results);
+    request.answer_ = std::move(answer);
+}
+
+gboolean Request::OnDeadline(gpointer self) {
+    static_cast<Request*>(self)->expired_ = true;
+    return G_SOURCE_REMOVE;
+}
+
+Answer Request::AwaitAnswer(const std::string& owner, const std::string& handle) {
+    GSource* deadline = gio_.TimeoutSourceNew(static_cast<guint>(MillisecondsLeft()));
+    gio_.SourceSetCallback(deadline, OnDeadline, this, nullptr);
+    gio_.SourceAttach(deadline, context_);
+    while (!answer_ && !expired_) gio_.Iterate(context_, TRUE);
+    gio_.SourceDestroy(deadline);
+    gio_.SourceUnref(deadline);
+    if (answer_) return *answer_;
+    // Tell the portal we no longer wait, so no dialog stays behind for nobody.
+    gio_.Call(connection_, owner.c_str(), handle.c_str(), kRequestInterface, "Close", nullptr,
+              nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    ThrowNoAnswer();
+}
+
+Answer Request::Ask() {
+    Connect();
+    const std::string owner = FindPortal();
+    const std::string token = NewToken();
+    const std::string predicted = std::string(kPortalPath) + "/request/" +
+                                  SenderPathElement(gio_.UniqueName(connection_)) + "/" + token;
+    Listen(owner, predicted);
+    const std::string handle = Call(owner, token);
+    if (handle != predicted) Listen(owner, handle);  // a portal older than handle tokens
+    return AwaitAnswer(owner, handle);
+}
+
+std::string PathOfAnswer(const Answer& answer) {
+    switch (answer.code) {
+        case kAnswerSuccess:
+            break;
+        case kAnswerCancelled:
+            throw Failure(FailureNumber::PermissionDenied,
+                          "the screenshot portal refused: the user cancelled");
+        case kAnswerOther:
+            throw Failure(FailureNumber::PermissionDenied,
+                          "the screenshot portal refused: the screenshot was not allowed or "
+                          "could not be taken");
+        default:
+            throw Failure(FailureNumber::InternalError,
+                          "the screenshot portal gave an unknown answer (" +
+                              std::to_string(answer.code) + ")");
+    }
+    if (!answer.uri) {
+        throw Failure(FailureNumber::InternalError,
+                      "the screenshot portal answered without a picture");
+    }
+    gchar* path = Gio().FilenameFromUri(answer.uri->c_str(), nullptr, nullptr);
+    if (path == nullptr) {
+        throw Failure(FailureNumber::PathFileAccessError,
+                      "the screenshot portal's picture is no local file: " + *answer.uri);
+    }
+    std::string local = path;
+    Gio().Free(path);
+    return local;
+}
+
+timespec FileClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+}  // namespace
+
+bool MadeForRequest(const std::string& path, const timespec& sent) {
+    struct stat info {};
+    if (!HasPngName(path) || lstat(path.c_str(), &info) != 0) return false;
+    return S_ISREG(info.st_mode) && info.st_uid == getuid() && info.st_nlink == 1 &&
+           NotBefore(info.st_mtim, sent) && NotBefore(info.st_ctim, sent);
+}
+
+Picture TakePortalScreenshot(std::chrono::milliseconds limit) {
+    const timespec sent = FileClockNow();
+    Answer answer;
+    {
+        Request request(limit);
+        answer = request.Ask();
+    }
+    const std::string path = PathOfAnswer(answer);
+    // Checked before reading, so that what we read cannot change what we delete.
+    const bool ours = MadeForRequest(path, sent);
+    try {
+        Picture picture = ReadPng(path);
+        if (ours) unlink(path.c_str());
+        return picture;
+    } catch (...) {
+        if (ours) unlink(path.c_str());
+        throw;
+    }
+}
+
+}  // namespace vantrel::wayland
