@@ -76,7 +76,7 @@ TEST(WaylandLayout, PointerPositionsBecomePicturePixels) {
         double x, y;
         int pictureX, pictureY;
     } const cases[] = {
-        {&scaled, 0, 100, 50, 200, 100},    // a logical pixel is two picture pixels
+        {&scaled, 0, 100, 50, 200, 100},     // a logical pixel is two picture pixels
         {&scaled, 0, 10.5, 0.75, 21, 1},     // half a logical pixel is one picture pixel
         {&sideBySide, 1, 10, 20, 1290, 20},  // the second output lies right of the first
         {&sideBySide, 0, 1279, 1023, 1279, 1023},

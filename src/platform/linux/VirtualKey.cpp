@@ -20,7 +20,7 @@ std::int16_t VirtualKeyOfKeysym(std::uint32_t sym) {
             return 13;  // KP_Enter
         case 0xff13:
             return 19;  // Pause
-        case 0xff1b:  // Escape
+        case 0xff1b:    // Escape
             return 27;
         case 0xff50:
             return 36;  // Home

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/Failure.h"
-#include "viewporter-client-protocol.h"
 #include "platform/wayland/LayerShellProtocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -32,7 +32,7 @@ const xdg_wm_base_listener kWmBaseListener = {Ping};
 // -- wl_output ------------------------------------------------------------------------
 
 void OnGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char*, const char*, std::int32_t) {}
+                std::int32_t, const char*, const char*, std::int32_t) {}
 
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t height, std::int32_t) {
@@ -50,8 +50,8 @@ void OutputScale(void* data, wl_output*, std::int32_t factor) {
 
 void OutputText(void*, wl_output*, const char*) {}
 
-const wl_output_listener kOutputListener = {OnGeometry, OutputMode, OutputDone,
-                                            OutputScale,    OutputText, OutputText};
+const wl_output_listener kOutputListener = {OnGeometry,  OutputMode, OutputDone,
+                                            OutputScale, OutputText, OutputText};
 
 // -- xdg_output: the place and size that pointer coordinates use ---------------------
 

@@ -81,8 +81,8 @@ class Connection {
     zxdg_decoration_manager_v1* decorations = nullptr;
 
   private:
-    static void Global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version);
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     void AddOutput(std::uint32_t name, std::uint32_t version);
     void DescribeOutput(Output& output);

@@ -69,9 +69,9 @@ void Input::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) 
     if (pointer && self.pointer_ == nullptr) {
         self.pointer_ = wl_seat_get_pointer(seat);
         static const wl_pointer_listener listener = {
-            PointerEnter, PointerLeave,      PointerMotion,   PointerButton,      PointerAxis,
-            PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete,
-            PointerAxisValue120};
+            PointerEnter,        PointerLeave,       PointerMotion,     PointerButton,
+            PointerAxis,         PointerFrame,       PointerAxisSource, PointerAxisStop,
+            PointerAxisDiscrete, PointerAxisValue120};
         wl_pointer_add_listener(self.pointer_, &listener, &self);
     } else if (!pointer && self.pointer_ != nullptr) {
         wl_pointer_destroy(self.pointer_);
@@ -81,9 +81,9 @@ void Input::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) 
     }
     if (keyboard && self.keyboard_ == nullptr) {
         self.keyboard_ = wl_seat_get_keyboard(seat);
-        static const wl_keyboard_listener listener = {KeyboardKeymap, KeyboardEnter, KeyboardLeave,
-                                                      KeyboardKey, KeyboardModifiers,
-                                                      KeyboardRepeat};
+        static const wl_keyboard_listener listener = {KeyboardKeymap,    KeyboardEnter,
+                                                      KeyboardLeave,     KeyboardKey,
+                                                      KeyboardModifiers, KeyboardRepeat};
         wl_keyboard_add_listener(self.keyboard_, &listener, &self);
     } else if (!keyboard && self.keyboard_ != nullptr) {
         wl_keyboard_destroy(self.keyboard_);
@@ -108,8 +108,8 @@ void Input::PushPointer(InputEvent::Kind kind, std::int16_t button) {
     queue_.push_back(event);
 }
 
-void Input::PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface,
-                         wl_fixed_t x, wl_fixed_t y) {
+void Input::PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                         wl_fixed_t y) {
     auto& self = *static_cast<Input*>(data);
     self.pointerFocus_ = surface;
     self.x_ = wl_fixed_to_double(x);
@@ -168,8 +168,7 @@ void Input::KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, int f
     self.state_ = xkb_state_new(keymap);
 }
 
-void Input::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
-                          wl_array*) {
+void Input::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
     static_cast<Input*>(data)->keyboardFocus_ = surface;
 }
 
@@ -186,7 +185,12 @@ void Input::KeyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, 
     event.kind = InputEvent::Kind::Key;
     event.surface = self.keyboardFocus_;
     // Wayland numbers keys as the kernel does; xkb's codes are 8 higher.
-    event.keysym = xkb_state_key_get_one_sym(self.state_, key + 8);
+    // The key's symbol without modifiers, as virtual-key codes name keys.
+    const xkb_keycode_t code = key + 8;
+    const xkb_keysym_t* symbols = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(
+        self.keymap_, code, xkb_state_key_get_layout(self.state_, code), 0, &symbols);
+    event.keysym = count > 0 ? symbols[0] : XKB_KEY_NoSymbol;
     event.shift = self.Modifiers();
     self.queue_.push_back(event);
 }

@@ -20,10 +20,10 @@ struct InputEvent {
     Kind kind = Kind::Motion;
     wl_surface* surface = nullptr;
     double x = 0, y = 0;
-    std::int16_t button = 0;  // 1 left, 2 right, 4 middle, 8 and 16 the side buttons
-    std::int16_t held = 0;    // the buttons down, same codes
-    std::uint32_t keysym = 0;
-    std::int16_t shift = 0;  // 1 Shift, 2 Control, 4 Alt
+    std::int16_t button = 0;   // 1 left, 2 right, 4 middle, 8 and 16 the side buttons
+    std::int16_t held = 0;     // the buttons down, same codes
+    std::uint32_t keysym = 0;  // the key's symbol without modifiers
+    std::int16_t shift = 0;    // 1 Shift, 2 Control, 4 Alt
 };
 
 // The seat's pointer and keyboard. Their events are queued as they arrive

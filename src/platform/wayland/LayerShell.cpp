@@ -1,6 +1,6 @@
 // The overlay's role on compositors with the wlr layer shell.
-#include "platform/wayland/Surfaces.h"
 #include "platform/wayland/LayerShellProtocol.h"
+#include "platform/wayland/Surfaces.h"
 
 namespace vantrel::wayland {
 namespace {
@@ -8,9 +8,9 @@ namespace {
 class LayerRole final : public OverlayRole {
   public:
     LayerRole(Connection& connection, wl_surface* surface, Output& output, int width, int height) {
-        layer_ = zwlr_layer_shell_v1_get_layer_surface(connection.layerShell, surface,
-                                                       output.output,
-                                                       ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vantrel");
+        layer_ =
+            zwlr_layer_shell_v1_get_layer_surface(connection.layerShell, surface, output.output,
+                                                  ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vantrel");
         static const zwlr_layer_surface_v1_listener listener = {OnConfigure, OnClosed};
         zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
         zwlr_layer_surface_v1_set_anchor(
@@ -29,6 +29,10 @@ class LayerRole final : public OverlayRole {
 
     bool Configured() const override { return configured_; }
     bool Closed() const override { return closed_; }
+    void LetKeyboardGo() override {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(
+            layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    }
 
   private:
     static void OnConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,

@@ -31,23 +31,23 @@ Layout::Layout(std::vector<OutputGeometry> outputs) : outputs_(std::move(outputs
         right = std::max(right, output.logicalX + output.logicalWidth);
         bottom = std::max(bottom, output.logicalY + output.logicalHeight);
         if (output.logicalWidth > 0) {
-            scale_ = std::max(scale_, static_cast<double>(output.bufferWidth) / output.logicalWidth);
+            scale_ =
+                std::max(scale_, static_cast<double>(output.bufferWidth) / output.logicalWidth);
         }
     }
     // Edges are placed, not sizes, so outputs that touch still touch.
     for (const OutputGeometry& output : outputs_) {
         const int left = Round((output.logicalX - originX_) * scale_);
         const int top = Round((output.logicalY - originY_) * scale_);
-        places_.push_back({left, top,
-                           Round((output.logicalX + output.logicalWidth - originX_) * scale_) - left,
-                           Round((output.logicalY + output.logicalHeight - originY_) * scale_) - top});
+        places_.push_back(
+            {left, top, Round((output.logicalX + output.logicalWidth - originX_) * scale_) - left,
+             Round((output.logicalY + output.logicalHeight - originY_) * scale_) - top});
     }
     width_ = Round((right - originX_) * scale_);
     height_ = Round((bottom - originY_) * scale_);
 }
 
-void Layout::ToPicture(std::size_t index, double x, double y, int& pictureX,
-                       int& pictureY) const {
+void Layout::ToPicture(std::size_t index, double x, double y, int& pictureX, int& pictureY) const {
     const OutputGeometry& output = outputs_.at(index);
     pictureX = static_cast<int>(std::floor((output.logicalX - originX_ + x) * scale_));
     pictureY = static_cast<int>(std::floor((output.logicalY - originY_ + y) * scale_));

@@ -80,8 +80,8 @@ void OnBufferDone(void* data, zwlr_screencopy_frame_v1*) {
     static_cast<Frame*>(data)->Copy();
 }
 
-const zwlr_screencopy_frame_v1_listener kFrameListener = {
-    OnBuffer, OnFlags, OnReady, OnFailed, OnDamage, OnDmabuf, OnBufferDone};
+const zwlr_screencopy_frame_v1_listener kFrameListener = {OnBuffer, OnFlags,  OnReady,     OnFailed,
+                                                          OnDamage, OnDmabuf, OnBufferDone};
 
 // The frame's pixels as 0x00RRGGBB, top row first, in place.
 void Normalise(Frame& frame) {
@@ -115,8 +115,8 @@ class Screencopy final : public CaptureSource {
         for (auto& output : outputs) {
             auto frame = std::make_unique<Frame>();
             frame->connection = &connection_;
-            frame->frame =
-                zwlr_screencopy_manager_v1_capture_output(connection_.screencopy, 0, output->output);
+            frame->frame = zwlr_screencopy_manager_v1_capture_output(connection_.screencopy, 0,
+                                                                     output->output);
             zwlr_screencopy_frame_v1_add_listener(frame->frame, &kFrameListener, frame.get());
             frames.push_back(std::move(frame));
         }
@@ -135,16 +135,16 @@ class Screencopy final : public CaptureSource {
             if (frames[i]->ready) continue;
             const std::string name =
                 outputs[i]->connector.empty() ? "an output" : "the output " + outputs[i]->connector;
-            throw Failure(FailureNumber::InternalError,
-                          "The compositor could not copy " + name +
-                              (frames[i]->failed ? "" : " in time"));
+            throw Failure(FailureNumber::InternalError, "The compositor could not copy " + name +
+                                                            (frames[i]->failed ? "" : " in time"));
         }
         std::vector<std::pair<int, int>> sizes;
         for (const auto& frame : frames) sizes.emplace_back(frame->width, frame->height);
         DesktopPicture picture{connection_.MakeLayout(sizes), {}};
         const Layout& layout = picture.layout;
         picture.pixels.assign(
-            static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()), 0);
+            static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()),
+            0);
         posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
                                    layout.Width()};
         for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -108,6 +108,7 @@ void OverlaySurface::ShowTransparent() {
         clear_ = std::make_unique<ShmBuffer>(connection_.shm, cover_.picture.width,
                                              cover_.picture.height, WL_SHM_FORMAT_ARGB8888);
     }
+    role_->LetKeyboardGo();
     wl_surface_attach(surface_, clear_->Buffer(), 0, 0);
     wl_surface_damage_buffer(surface_, 0, 0, cover_.picture.width, cover_.picture.height);
     wl_surface_commit(surface_);
@@ -130,7 +131,7 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
     static const xdg_toplevel_listener toplevelListener = {
         OnToplevelConfigure, OnClose,
         [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds: the size is fixed
-        [](void*, xdg_toplevel*, wl_array*) {}};                    // what the compositor offers
+        [](void*, xdg_toplevel*, wl_array*) {}};                  // what the compositor offers
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
     xdg_toplevel_set_title(toplevel_, title.c_str());
     xdg_toplevel_set_app_id(toplevel_, "vantrel");

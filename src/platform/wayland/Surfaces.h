@@ -22,8 +22,8 @@ namespace vantrel::wayland {
 
 // Paints the given part of the picture into a target whose pixel (0, 0) is
 // the picture's (originX, originY).
-using Painter = std::function<void(posix::RasterTarget& target, const PixelRect& area,
-                                   int originX, int originY)>;
+using Painter = std::function<void(posix::RasterTarget& target, const PixelRect& area, int originX,
+                                   int originY)>;
 
 // The role that puts an overlay surface above everything on its output.
 class OverlayRole {
@@ -33,6 +33,8 @@ class OverlayRole {
     virtual bool Configured() const = 0;
     // The compositor will not show the surface any more.
     virtual bool Closed() const = 0;
+    // From the next commit on the keyboard may go elsewhere.
+    virtual void LetKeyboardGo() = 0;
 };
 
 // A role for `surface` on `output`, covering logicalWidth × logicalHeight
@@ -67,7 +69,7 @@ class OverlaySurface {
     // Paints what changed into a buffer the compositor does not hold, and
     // shows it. Waits for a release when both are held.
     void Present(const Painter& paint);
-    // Shows nothing, but still takes the pointer and the keyboard.
+    // Shows nothing and lets the keyboard go, but still holds the pointer.
     void ShowTransparent();
 
   private:
@@ -91,8 +93,8 @@ class OverlaySurface {
 // drawn at `scale` buffer pixels per logical pixel.
 class Toplevel {
   public:
-    Toplevel(Connection& connection, const std::string& title, int logicalWidth,
-             int logicalHeight, int scale);
+    Toplevel(Connection& connection, const std::string& title, int logicalWidth, int logicalHeight,
+             int scale);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;

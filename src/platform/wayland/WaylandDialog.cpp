@@ -66,7 +66,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     }
     const int buttonWidth = 88;
     const int buttonHeight = std::max(26, layout.lineHeight + 8);
-    layout.width = std::max({textWidth + 2 * layout.padding, buttonWidth + 2 * layout.padding, 240});
+    layout.width =
+        std::max({textWidth + 2 * layout.padding, buttonWidth + 2 * layout.padding, 240});
     const int textHeight = layout.lineHeight * static_cast<int>(lines.size());
     layout.height = layout.padding * 3 + textHeight + buttonHeight;
     layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,

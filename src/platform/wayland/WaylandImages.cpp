@@ -26,9 +26,9 @@ void WaylandPlatform::EnsureWindowImage(WindowState& state) {
     }
     const int width = std::max(state.width, 0);
     const int height = std::max(state.height, 0);
-    std::vector<std::uint32_t> image(static_cast<std::size_t>(width) *
-                                         static_cast<std::size_t>(height),
-                                     RgbOf(state.design.BackColor));
+    std::vector<std::uint32_t> image(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+        RgbOf(state.design.BackColor));
     // What was drawn before stays where it was.
     const int keepWidth = std::min(width, state.imageWidth);
     for (int y = 0; y < std::min(height, state.imageHeight); ++y) {
@@ -46,7 +46,8 @@ void WaylandPlatform::EnsurePictureImage(ControlState& picture) {
     const int width = std::max(RoundToInt32(picture.width), 0);
     const int height = std::max(RoundToInt32(picture.height), 0);
     if (picture.imageWidth == width && picture.imageHeight == height &&
-        picture.image.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        picture.image.size() ==
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         return;
     }
     picture.image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
@@ -107,8 +108,8 @@ std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOf(Handle dc) {
 }
 
 // A block copy, cut to both pictures.
-bool WaylandPlatform::BitBlt(Handle destination, int x, int y, int width, int height,
-                             Handle source, int sourceX, int sourceY, std::uint32_t rop) {
+bool WaylandPlatform::BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
+                             int sourceX, int sourceY, std::uint32_t rop) {
     if (rop != api::SourceCopy || width <= 0 || height <= 0) return false;
     const std::optional<ImageRef> to = ImageOf(destination);
     const std::optional<ImageRef> from = ImageOf(source);

@@ -100,8 +100,7 @@ void WaylandPlatform::InvalidateControl(WindowState& state, const ControlState& 
 
 void WaylandPlatform::PaintOverlay(const WindowState& state, posix::RasterTarget& target,
                                    const PixelRect& area, int originX, int originY) {
-    const PixelRect inside =
-        posix::Intersect(area, {0, 0, state.imageWidth, state.imageHeight});
+    const PixelRect inside = posix::Intersect(area, {0, 0, state.imageWidth, state.imageHeight});
     for (int y = inside.y; y < inside.y + inside.height; ++y) {
         const std::uint32_t* from =
             state.image.data() + static_cast<std::ptrdiff_t>(y) * state.imageWidth + inside.x;
@@ -179,9 +178,8 @@ void WaylandPlatform::PresentAll() {
         WindowState& state = *entry.second;
         if (!state.loaded || !state.visible) continue;
         if (state.overlay) {
-            const Painter paint = [this, &state](posix::RasterTarget& target,
-                                                 const PixelRect& area, int originX,
-                                                 int originY) {
+            const Painter paint = [this, &state](posix::RasterTarget& target, const PixelRect& area,
+                                                 int originX, int originY) {
                 PaintOverlay(state, target, area, originX, originY);
             };
             for (const auto& surface : state.surfaces) surface->Present(paint);

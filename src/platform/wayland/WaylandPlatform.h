@@ -26,7 +26,7 @@ struct ControlState {
     float left = 0, top = 0, width = 0, height = 0;
     bool visible = false;
     std::string caption;
-    bool sizePending = false;  // an auto-size label not yet measured
+    bool sizePending = false;          // an auto-size label not yet measured
     std::vector<std::uint32_t> image;  // picture boxes: their persistent image, 0x00RRGGBB
     int imageWidth = 0, imageHeight = 0;
     bool timerEnabled = false;
@@ -43,7 +43,7 @@ struct WindowState {
     WindowDesign design;
     bool overlay = false;  // borderless: the frozen screen over every output
     bool visible = false;
-    double scale = 1;  // its pixels per design pixel
+    double scale = 1;                              // its pixels per design pixel
     int left = 0, top = 0, width = 0, height = 0;  // inside, its pixels
     std::vector<std::uint32_t> image;              // the persistent image, 0x00RRGGBB
     int imageWidth = 0, imageHeight = 0;
@@ -59,8 +59,8 @@ struct WindowState {
 // seat. The overlay's pixels are the picture's: true pixels of the outputs.
 class WaylandPlatform final : public posix::LinuxPlatform {
   public:
-    WaylandPlatform(std::unique_ptr<Connection> connection,
-                    std::unique_ptr<CaptureSource> capture, OverlayRoleMaker overlayRole);
+    WaylandPlatform(std::unique_ptr<Connection> connection, std::unique_ptr<CaptureSource> capture,
+                    OverlayRoleMaker overlayRole);
     ~WaylandPlatform() override;
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
@@ -154,8 +154,8 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     void PaintOverlay(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
                       int originX, int originY);
     void PaintFramed(WindowState& state, posix::RasterTarget& target);
-    void PaintControls(const WindowState& state, posix::RasterTarget& target,
-                       const PixelRect& area, int originX, int originY);
+    void PaintControls(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
+                       int originX, int originY);
     void PresentAll();
     void MeasureLabel(const WindowState& state, ControlState& label);
     void EnsureMeasured(const WindowState& state, ControlState& control);

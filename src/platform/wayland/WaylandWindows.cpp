@@ -10,7 +10,7 @@
 namespace vantrel::wayland {
 namespace {
 
-constexpr int kReleasePatienceMs = 2000;
+constexpr int kReleasePatienceMs = 5000;
 // Window handles are their ids above this, so that no handle is 0 and none
 // is the desktop's.
 constexpr Handle kWindowHandleBase = 0x100;
@@ -168,8 +168,8 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
         // The window lies at the picture's origin: it shows its own pixels.
         cover.picture.x -= state.left;
         cover.picture.y -= state.top;
-        state.surfaces.push_back(std::make_unique<OverlaySurface>(
-            *connection_, *outputs[i], cover, layout_.Scale(), overlayRole_));
+        state.surfaces.push_back(std::make_unique<OverlaySurface>(*connection_, *outputs[i], cover,
+                                                                  layout_.Scale(), overlayRole_));
         state.outputOf.push_back(i);
     }
     state.visible = true;
@@ -192,9 +192,9 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
     const int scale = connection_->LargestScale();
-    state.toplevel = std::make_unique<Toplevel>(*connection_, state.design.Caption,
-                                                state.design.ClientWidth,
-                                                state.design.ClientHeight, scale);
+    state.toplevel =
+        std::make_unique<Toplevel>(*connection_, state.design.Caption, state.design.ClientWidth,
+                                   state.design.ClientHeight, scale);
     state.visible = true;
     state.toplevel->WaitUntilConfigured();
     PresentAll();
@@ -222,8 +222,11 @@ void WaylandPlatform::Hide(WindowId window) {
 }
 
 // The overlay goes from the screen at once. While a button is still down
-// (the click that ended the selection), a clear surface stays in its place
-// until the button comes up, so that the release reaches nobody beneath.
+// (the press that ended the selection), a clear surface stays in its place,
+// without the keyboard, until the button comes up: the compositor sends a
+// release to the surface that had the press, so it reaches nobody beneath.
+// Gone with the button still down, the release would go to the window under
+// the pointer.
 void WaylandPlatform::HideOverlay(WindowState& state) {
     if (input_->ButtonsHeld()) {
         for (const auto& surface : state.surfaces) surface->ShowTransparent();
@@ -254,8 +257,8 @@ void WaylandPlatform::FlushDisplay() {
     connection_->Roundtrip();
 }
 
-bool WaylandPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx,
-                                   int cy, std::uint32_t flags) {
+bool WaylandPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
+                                   std::uint32_t flags) {
     (void)insertAfter;  // an overlay surface lies above everything already
     WindowState* state = ByHandle(window);
     if (state == nullptr) return false;
