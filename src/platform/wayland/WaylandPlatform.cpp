@@ -33,7 +33,9 @@ WaylandPlatform::~WaylandPlatform() {
 
 void WaylandPlatform::RunEventLoop() {
     while (AnyWindowLoaded()) WaitAndDispatch();
-    connection_->CheckAlive();  // a compositor lost meanwhile ends the run as a failure
+    // A compositor lost meanwhile (while the editor ran, say) ends the run as
+    // a failure: only an answer shows it is still there.
+    connection_->Roundtrip();
 }
 
 void WaylandPlatform::DoEvents() {
