@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
 packages=(cmake g++ make pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev
-    libfontconfig-dev libglib2.0-dev libpng-dev fonts-ipafont-gothic
+    libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev fonts-ipafont-gothic
     libwayland-dev wayland-protocols libxkbcommon-dev)
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

@@ -206,7 +206,8 @@ class Platform {
     virtual void WriteFileBytes(const std::string& path, const std::string& bytes) = 0;
     // Writes a file the program has just named beside its unique file. Where
     // other users could reach the folder, it is made exclusively: it fails
-    // when the name exists, and never follows a link.
+    // when the name exists, and never follows a link. A file it made and
+    // could not fill (a full disk) is removed again before it fails.
     virtual void WriteNewFile(const std::string& path, const std::string& bytes) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     // Saves a picture box's persistent image as a Windows bitmap file.

@@ -24,8 +24,9 @@ TextFile TextFile::OpenForInput(Platform& platform, const std::string& path) {
     return TextFile(platform, path, false, platform.ReadFileBytes(path, kInputLimit));
 }
 
+// Nothing is written before the close, so the file keeps its old bytes
+// until the new ones replace them in one go.
 TextFile TextFile::OpenForOutput(Platform& platform, const std::string& path) {
-    platform.WriteFileBytes(path, "");
     return TextFile(platform, path, true, "");
 }
 

@@ -17,8 +17,9 @@ std::string FirstField(std::string_view bytes);
 std::string NumberLine(std::int32_t value);
 
 // A text file opened for reading or for writing. Its bytes move through the
-// platform whole, so at most one file is ever open and closing cannot fail
-// halfway. Opening for writing creates or empties the file at once.
+// platform whole, so at most one file is ever open. A file opened for
+// writing is created or rewritten when it is closed, in one platform call:
+// no moment between two calls leaves it empty.
 class TextFile {
   public:
     // Only this much of a file is read: far more than any first field needs,

@@ -4,7 +4,7 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/xserver.sh"
 POLL_SECONDS=0.05
-FIRST_DISPLAY=201
+FIRST_DISPLAY="${FIRST_DISPLAY:-201}"
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 

@@ -136,13 +136,48 @@ message_box_says() {
 
 message_box_gone() { ! find_message_box >/dev/null; }
 
-# Return on the message box. Without a window manager the box may take the
-# keyboard a moment after it is drawn, so the key is pressed again while the
-# box stays.
-dismiss_message_box() {
+has_keyboard() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
+
+# Wine asks the X server to give the keyboard to the window it activates, but
+# that does not always take effect: on a loaded machine a message box never
+# got it, and three Returns over nine seconds left the box open. A key is
+# therefore pressed only once the window it is meant for has the keyboard,
+# given to it here if need be.
+give_keyboard() {
+    has_keyboard "$1" && return 0
+    xdotool windowfocus "$1" 2>/dev/null
+    has_keyboard "$1"
+}
+
+# Presses a key on a window that was just found.
+press_key_on() {
+    local window="$1" key="$2"
+    [[ -n "$window" ]] && wait_until 10 give_keyboard "$window" || return 1
+    xdotool key "$key"
+}
+
+escape_on_overlay() { press_key_on "$(find_overlay)" Escape; }
+
+# The middle of the message box's button, "x y", as the probe reads it.
+message_box_button() {
+    local out="$S/message.txt"
+    wine_in "$S/prefix" wine "$PROBE" msgbox Vantrel "$(winpath "$out")" >/dev/null 2>&1 || return 1
+    sed -n 's/^button=//p' "$out" | tr -d '\r'
+}
+
+# A click on its button closes the box whichever window has the keyboard.
+# Return is not certain: besides the request above, a box that lost the
+# keyboard to another window took no Return even once given it back. On a
+# busy machine Wine may let a click pass, so the click is tried again while
+# the box stays.
+press_message_box_button() {
+    local x y
+    read -r x y <<<"$(message_box_button)"
+    [[ -n "${y:-}" ]] || return 1
+    pointer_to "$x" "$y"
     for _ in 1 2 3; do
-        xdotool key Return
-        wait_until 3 message_box_gone && return 0
+        xdotool click 1
+        wait_until 10 message_box_gone && return 0
     done
     return 1
 }
@@ -282,7 +317,7 @@ scenario_countdown() {
     expect "countdown closed before the overlay appeared" countdown_closed_before_overlay || return 1
     expect "settings rewritten as 33 30 30 30 0D 0A" \
         file_bytes_are "$APP/Vantrel.ini" "33 30 30 30 0d 0a" || return 1
-    xdotool key Escape
+    expect "the overlay takes the keyboard" escape_on_overlay || return 1
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
@@ -301,7 +336,7 @@ scenario_escape() {
     start_tool
     wait_for_overlay || return 1
     xdotool mousemove --sync 300 300
-    xdotool key Escape
+    expect "the overlay takes the keyboard" escape_on_overlay || return 1
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
     expect "no file left" no_temp_files || return 1
     expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$APP/Vantrel.ini" "2d 32 30 0d 0a" || return 1
@@ -411,7 +446,7 @@ scenario_read_only_settings() {
     expect "unhandled-failure message box appears" wait_until "$TOOL_TIMEOUT" find_message_box || return 1
     expect "box names failure 75" message_box_says '75' || return 1
     screenshot_window unhandled-failure-message "$(find_message_box)"
-    expect "Return closes the box" dismiss_message_box || return 1
+    expect "a click on its button closes the box" press_message_box_button || return 1
     expect "tool ends with status 1" tool_ends_with 1 || return 1
     expect "no overlay ever appeared" never_seen overlay || return 1
     expect "settings file unchanged (37 35 30)" file_bytes_are "$APP/Vantrel.ini" "37 35 30" || return 1
@@ -496,7 +531,7 @@ scenario_hint_text_position() {
         expect "hint text painted in its labels with the pointer at ($point)" \
             hint_text_painted_in_label || return 1
     done
-    xdotool key Escape
+    expect "the overlay takes the keyboard" escape_on_overlay || return 1
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
@@ -532,7 +567,7 @@ scenario_cancel_while_selecting() {
     xdotool mousemove --sync 400 300 click 1
     expect "a new rectangle from (400,300) to the pointer at (500,350)" \
         wait_until 10 band_follows_pointer 500 350 "399 299 100 50" || return 1
-    xdotool key Escape
+    expect "the overlay takes the keyboard" escape_on_overlay || return 1
     expect "Escape while selecting ends the tool with status 0" tool_ends_with 0 || return 1
     expect "no file left" no_temp_files || return 1
     expect "editor never started" fails editor_started || return 1
@@ -571,7 +606,7 @@ capture_until_cannot_edit() {
 
 # Return closes that message, and the tool ends with status 0.
 close_cannot_edit() {
-    expect "Return closes the box" dismiss_message_box || return 1
+    expect "a click on its button closes the box" press_message_box_button || return 1
     expect "tool ends with status 0" tool_ends_with 0 || return 1
 }
 
@@ -604,15 +639,13 @@ scenario_hidden_settings() {
     wait_for_overlay || return 1
     expect "settings rewritten as 2D 35 0D 0A" file_bytes_are "$APP/Vantrel.ini" "2d 35 0d 0a" || return 1
     expect "settings file still hidden" file_hidden "$APP/Vantrel.ini" || return 1
-    xdotool key Escape
+    expect "the overlay takes the keyboard" escape_on_overlay || return 1
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
 # -- The keyboard after a countdown ------------------------------------------------
 
 other_program_window() { windows_named 'Untitled - Notepad' | head -n 1; }
-
-has_keyboard() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 
 # A move with --sync to where the pointer already is never returns, so the
 # pointer moves once and only the click is tried again.

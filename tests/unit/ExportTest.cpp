@@ -207,6 +207,8 @@ TEST(Export, NoEditorIsStartedWhenTheFilesCannotBeMade) {
          [](Capture& c) {
              c.sim.RefuseWrite = [](const std::string& path) { return path.ends_with(".bmp"); };
          }},
+        {"disk full halfway through the bitmap", "C:\\Tools",
+         [](Capture& c) { c.sim.FreeBytes = 1000; }},
     };
     for (const auto& k : cases) {
         Capture c(k.directory);

@@ -178,6 +178,8 @@ TEST_F(PortalScreenshot, EachFailureNamesItsReasonAndLeavesNoFile) {
         {"none", 0, milliseconds(700), "no answer from the screenshot portal within 0.7 seconds"},
         {"late", 3000, milliseconds(500),
          "no answer from the screenshot portal within 0.5 seconds"},
+        {"vanish", 0, kAnswerLimit,
+         "the screenshot portal left the session bus before it answered"},
     };
     for (const Case& c : cases) {
         StartPortal(c.answer, c.delayMs);

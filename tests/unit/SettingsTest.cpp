@@ -97,6 +97,23 @@ TEST(Settings, AFreezeFailureRetriesOnlyWhileTheRecoveryPointIsUnused) {
     }
 }
 
+// A disk that fills up (or a kill) in the middle of the rewrite leaves the
+// file holding either its old bytes or the whole new line, never less.
+TEST(Settings, AWriteThatStopsHalfwayNeverLeavesTheFileEmpty) {
+    for (int failingWrite = 1; failingWrite <= 3; ++failingWrite) {
+        sim::SimPlatform sim;
+        sim.WriteFile(kSettings, "  750 ms");
+        int writes = 0;
+        sim.RefuseWrite = [&](const std::string&) { return ++writes >= failingWrite; };
+
+        RunProgram(sim);
+
+        const std::string bytes = sim.FileBytes(kSettings);
+        EXPECT_TRUE(bytes == "  750 ms" || bytes == "750\r\n")
+            << "disk full from write " << failingWrite << ": \"" << bytes << '"';
+    }
+}
+
 // Windows refuses to re-create a hidden or system file; the file is
 // rewritten in place and keeps what it was.
 TEST(Settings, AHiddenOrSystemFileIsRewrittenAndKeepsItsAttributes) {

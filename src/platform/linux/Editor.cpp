@@ -5,16 +5,16 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
 #include "common/Failure.h"
-#include "platform/linux/Clock.h"
+#include "platform/linux/Termination.h"
 
 namespace vantrel::posix {
 
@@ -29,33 +29,6 @@ struct GioLibrary {
     decltype(&::g_free) Free = nullptr;
 };
 
-// Opens, closes and the end of the watched file, read from inotify.
-struct Editor::Watch {
-    int fd = -1;
-    int opens = 0;
-    int closes = 0;
-    bool gone = false;
-
-    ~Watch() {
-        if (fd >= 0) close(fd);
-    }
-    bool OpenedAndClosed() const { return opens > 0 && closes >= opens; }
-    void Drain() {
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof(buffer));
-            if (got <= 0) return;
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((event->mask & IN_OPEN) != 0) ++opens;
-                if ((event->mask & IN_CLOSE) != 0) ++closes;
-                if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) gone = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-};
-
 namespace {
 
 constexpr const char* kGioLibrary = "libgio-2.0.so.0";
@@ -63,19 +36,20 @@ constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 constexpr std::uint32_t kWaitTimeout = 0x102;
 
-[[noreturn]] void ThrowCannotStart(const std::string& why) {
-    throw Failure(FailureNumber::FileNotFound, "File not found: " + why);
-}
-
 template <typename Function>
 bool Bind(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
 }
 
-std::unique_ptr<GioLibrary> LoadGio() {
+// The functions, or why they are not there.
+std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
     void* library = dlopen(kGioLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    if (library == nullptr) {
+        const char* error = dlerror();
+        why = std::string("GIO cannot be loaded: ") + (error != nullptr ? error : kGioLibrary);
+        return nullptr;
+    }
     auto api = std::make_unique<GioLibrary>();
     const bool complete =
         Bind(library, "g_app_info_get_default_for_type", api->GetDefaultForType) &&
@@ -86,6 +60,8 @@ std::unique_ptr<GioLibrary> LoadGio() {
         Bind(library, "g_object_unref", api->ObjectUnref) &&
         Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
     // GIO stays loaded: it may have started threads of its own.
+    if (!complete)
+        why = std::string("GIO (") + kGioLibrary + ") lacks a function this program uses";
     return complete ? std::move(api) : nullptr;
 }
 
@@ -103,6 +79,17 @@ void NotePid(GDesktopAppInfo*, GPid pid, gpointer started) {
     *static_cast<pid_t*>(started) = pid;
 }
 
+// In the child before it runs the editor: the editor must not inherit the
+// signals this program holds back.
+void PrepareChild(gpointer) {
+    Termination::ReleaseInChild();
+}
+
+int PollTimeout(std::uint32_t milliseconds) {
+    return milliseconds == kInfinite || milliseconds > INT_MAX ? -1
+                                                               : static_cast<int>(milliseconds);
+}
+
 }  // namespace
 
 Editor::Editor() = default;
@@ -112,19 +99,24 @@ Editor::~Editor() {
     }
 }
 
-GioLibrary& Editor::Gio() {
-    if (!gio_) gio_ = LoadGio();
-    if (!gio_) ThrowCannotStart("GIO (libgio-2.0.so.0) cannot be loaded");
-    return *gio_;
+GioLibrary* Editor::Gio() {
+    if (!gio_ && gioMissing_.empty()) {
+        const SignalsHeld held;  // threads GIO starts never take them
+        gio_ = LoadGio(gioMissing_);
+    }
+    return gio_.get();
+}
+
+void Editor::CannotStart(const std::string& why) {
+    std::fprintf(stderr, "vantrel: the bitmap editor cannot be started: %s\n", why.c_str());
+    std::fflush(stderr);
+    throw Failure(FailureNumber::FileNotFound, "File not found: " + why);
 }
 
 std::string Editor::DefaultFor(const std::string& mimeType) {
-    GioLibrary* api = nullptr;
-    try {
-        api = &Gio();
-    } catch (const Failure&) {
-        return {};  // no look-up: the start fails and says so
-    }
+    GioLibrary* api = Gio();
+    if (api == nullptr) return {};  // no look-up: the start fails and says why
+    const SignalsHeld held;
     GAppInfo* app = api->GetDefaultForType(mimeType.c_str(), FALSE);
     if (app == nullptr) return {};
     const char* id = api->GetId(app);
@@ -134,42 +126,32 @@ std::string Editor::DefaultFor(const std::string& mimeType) {
 }
 
 pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
-    if (desktopId.empty()) ThrowCannotStart("no application is set for image/bmp");
-    GioLibrary& api = Gio();
-    GDesktopAppInfo* app = api.DesktopAppInfoNew(desktopId.c_str());
-    if (app == nullptr) ThrowCannotStart("no desktop entry " + desktopId);
-    gchar* uri = api.FilenameToUri(document.c_str(), nullptr, nullptr);
+    GioLibrary* api = Gio();
+    if (api == nullptr) CannotStart(gioMissing_);
+    if (desktopId.empty()) CannotStart("no application is set for image/bmp");
+    const SignalsHeld held;
+    GDesktopAppInfo* app = api->DesktopAppInfoNew(desktopId.c_str());
+    if (app == nullptr) CannotStart("no desktop entry " + desktopId);
+    gchar* uri = api->FilenameToUri(document.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
-        api.ObjectUnref(app);
-        ThrowCannotStart(document + " is no absolute path");
+        api->ObjectUnref(app);
+        CannotStart(document + " is no absolute path");
     }
     GList file{uri, nullptr, nullptr};
-    WatchDocument(document);  // before the start, so no opening goes unseen
+    handOff_ = HandOff::Watch(document);  // before the start, so no opening goes unseen
     pid_t started = 0;
     GError* error = nullptr;
-    const gboolean ok = api.LaunchAsManager(app, &file, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                            nullptr, NotePid, &started, &error);
-    api.Free(uri);
-    api.ObjectUnref(app);
+    const gboolean ok = api->LaunchAsManager(app, &file, nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                             PrepareChild, nullptr, NotePid, &started, &error);
+    api->Free(uri);
+    api->ObjectUnref(app);
     if (!ok) {
         const std::string why = error != nullptr ? error->message : desktopId;
-        if (error != nullptr) api.ErrorFree(error);
-        watch_.reset();
-        ThrowCannotStart(why);
+        if (error != nullptr) api->ErrorFree(error);
+        handOff_.reset();
+        CannotStart(why);
     }
     return started;
-}
-
-void Editor::WatchDocument(const std::string& document) {
-    auto watch = std::make_unique<Watch>();
-    watch->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch->fd < 0 ||
-        inotify_add_watch(watch->fd, document.c_str(),
-                          IN_OPEN | IN_CLOSE | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
-        watch_.reset();  // no watch: the wait is the process's alone
-        return;
-    }
-    watch_ = std::move(watch);
 }
 
 Handle Editor::Open(pid_t pid) {
@@ -180,44 +162,35 @@ Handle Editor::Open(pid_t pid) {
     return handle;
 }
 
-std::uint32_t Editor::Wait(Handle handle, std::uint32_t milliseconds) {
+std::optional<std::uint32_t> Editor::Wait(Handle handle, std::uint32_t milliseconds,
+                                          int interruptFd) {
     const auto found = processes_.find(handle);
     if (found == processes_.end()) {
-        WaitForHandOff();  // no process of ours: only the hand-off is left to wait for
+        // No process of ours: only the hand-off is left to wait for.
+        if (!WaitForHandOff(interruptFd)) return std::nullopt;
         return kWaitFailed;
     }
     Process& process = found->second;
-    if (process.pidfd >= 0 && milliseconds != kInfinite) {
-        pollfd ended{process.pidfd, POLLIN, 0};
-        int ready = 0;
-        while ((ready = poll(&ended, 1, static_cast<int>(milliseconds))) < 0 && errno == EINTR) {
+    if (process.pidfd >= 0) {
+        pollfd ready[2] = {{process.pidfd, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+        int count = 0;
+        while ((count = poll(ready, 2, PollTimeout(milliseconds))) < 0 && errno == EINTR) {
         }
-        if (ready == 0) return kWaitTimeout;
+        if ((ready[1].revents & POLLIN) != 0) return std::nullopt;
+        if (count == 0) return kWaitTimeout;
     }
     // Our own child: reaping it is the wait.
     while (waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    WaitForHandOff();
+    if (!WaitForHandOff(interruptFd)) return std::nullopt;
     return 0;
 }
 
-void Editor::WaitForHandOff() {
-    if (!watch_) return;
-    Watch& watch = *watch_;
-    const std::int64_t deadline = NowMs() + kFirstOpenSeconds * 1000;
-    for (;;) {
-        watch.Drain();
-        if (watch.gone || watch.OpenedAndClosed()) break;
-        int timeout = -1;  // once opened, as long as it stays open
-        if (watch.opens == 0) {
-            const std::int64_t left = deadline - NowMs();
-            if (left <= 0) break;
-            timeout = static_cast<int>(left);
-        }
-        pollfd ready{watch.fd, POLLIN, 0};
-        if (poll(&ready, 1, timeout) < 0 && errno != EINTR) break;
-    }
-    watch_.reset();
+bool Editor::WaitForHandOff(int interruptFd) {
+    if (!handOff_) return true;
+    const bool ended = handOff_->Wait(interruptFd);
+    if (ended) handOff_.reset();
+    return ended;
 }
 
 bool Editor::Close(Handle handle) {

@@ -77,10 +77,33 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
-void WriteThrough(int flags, mode_t mode, const std::string& path, const std::string& bytes) {
-    const OwnedFd file(open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, mode));
-    if (file.get() < 0) ThrowFileFailure(errno);
-    WriteAll(file.get(), bytes);
+std::string ReadUpTo(int fd, std::size_t maxBytes) {
+    std::string bytes(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = read(fd, bytes.data() + filled, maxBytes - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowFileFailure(errno);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// A regular file whose bytes are exactly these; false when it cannot be read.
+bool HoldsExactly(const std::string& path, const std::string& bytes) {
+    const OwnedFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) != bytes.size()) {
+        return false;
+    }
+    try {
+        return ReadUpTo(file.get(), bytes.size() + 1) == bytes;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 void StoreInBuffer(const std::string& text, std::string& buffer) {
@@ -133,34 +156,60 @@ std::string Files::TemporaryDirectory() {
 }
 
 std::string Files::Read(const std::string& path, std::size_t maxBytes) {
-    const OwnedFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const OwnedFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) ThrowFileFailure(errno);
     struct stat info {};
-    if (fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode)) ThrowFileFailure(EISDIR);
-    std::string bytes(maxBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < maxBytes) {
-        const ssize_t got = read(file.get(), bytes.data() + filled, maxBytes - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowFileFailure(errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
+    if (fstat(file.get(), &info) != 0) ThrowFileFailure(errno);
+    if (S_ISDIR(info.st_mode)) ThrowFileFailure(EISDIR);
+    if (!S_ISREG(info.st_mode)) ThrowFileFailure(EACCES);
+    return ReadUpTo(file.get(), maxBytes);
 }
 
-// Rewritten in place, so the file keeps its owner, mode and links.
+// Rewritten in place, so the file keeps its owner, mode and links. Opening
+// it for writing comes first even when nothing is to be written, so a file
+// that cannot be written still fails.
 void Files::Write(const std::string& path, const std::string& bytes) {
-    WriteThrough(O_CREAT | O_TRUNC, 0666, path, bytes);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        // A FIFO nobody reads: opened for both ends, it never waits.
+        fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    const OwnedFd file(fd);
+    if (file.get() < 0) ThrowFileFailure(errno);
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) ThrowFileFailure(errno);
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular && HoldsExactly(path, bytes)) return;
+    WriteAll(file.get(), bytes);
+    if (regular && ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) {
+        ThrowFileFailure(errno);
+    }
 }
 
 void Files::WriteNew(const std::string& path, const std::string& bytes) {
-    WriteThrough(O_CREAT | O_EXCL | O_NOFOLLOW, 0600, path, bytes);
+    const OwnedFd file(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) ThrowFileFailure(errno);
+    try {
+        WriteAll(file.get(), bytes);
+    } catch (const Failure&) {
+        // Made here and left half-written: nobody else would remove it.
+        unlink(path.c_str());
+        throw;
+    }
+    made_.insert(path);
 }
 
 void Files::Remove(const std::string& path) {
     if (unlink(path.c_str()) != 0) ThrowFileFailure(errno);
+    made_.erase(path);
+}
+
+void Files::RemoveWhatWasMade() noexcept {
+    for (const std::string& path : made_) unlink(path.c_str());
+    made_.clear();
+    if (madeTemporary_) rmdir(temporary_.c_str());
+    madeTemporary_ = false;
 }
 
 std::uint32_t Files::MakeUniqueFile(const std::string& folder, const std::string& prefix,
@@ -179,6 +228,7 @@ std::uint32_t Files::MakeUniqueFile(const std::string& folder, const std::string
             open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);
+            made_.insert(name);
             StoreInBuffer(name, buffer);
             return number;
         }

@@ -1,7 +1,12 @@
 // The contract's file, process and clock calls in Linux terms.
 #include "platform/linux/LinuxPlatform.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/Clock.h"
 
@@ -10,6 +15,8 @@ namespace {
 
 constexpr Handle kNoAssociation = 31;
 constexpr Handle kFound = 33;
+// How long the display must have been quiet before the idle work is done.
+constexpr int kIdleMs = 50;
 
 }  // namespace
 
@@ -17,7 +24,10 @@ std::string LinuxPlatform::SettingsDirectory() {
     return files_.SettingsDirectory();
 }
 
+// The temporary pair is asked for next: from here on a signal must not end
+// the program before it has removed what it made.
 std::string LinuxPlatform::TemporaryDirectory() {
+    termination_.Arm();
     return files_.TemporaryDirectory();
 }
 
@@ -45,7 +55,7 @@ std::uint32_t LinuxPlatform::GetTempFileNameA(const std::string& pathName,
 
 Handle LinuxPlatform::FindExecutableA(const std::string& /*file*/, const std::string& /*directory*/,
                                       std::string& result) {
-    const std::string id = editor_.DefaultFor("image/bmp");
+    const std::string id = editorId_ ? *editorId_ : editor_.DefaultFor("image/bmp");
     std::string filled = id;
     filled.resize(std::max(result.size(), id.size() + 1), '\0');
     result = std::move(filled);
@@ -64,7 +74,10 @@ Handle LinuxPlatform::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
 
 std::uint32_t LinuxPlatform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
     FlushDisplay();
-    return editor_.Wait(handle, milliseconds);
+    const std::optional<std::uint32_t> result =
+        editor_.Wait(handle, milliseconds, termination_.Fd());
+    if (!result) EndBySignal(termination_.Take());
+    return *result;
 }
 
 bool LinuxPlatform::CloseHandle(Handle handle) {
@@ -73,6 +86,31 @@ bool LinuxPlatform::CloseHandle(Handle handle) {
 
 std::uint32_t LinuxPlatform::GetTickCount() {
     return static_cast<std::uint32_t>(NowMs());
+}
+
+void LinuxPlatform::PrepareEditor() {
+    if (!editorId_) editorId_ = editor_.DefaultFor("image/bmp");
+}
+
+void LinuxPlatform::WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown) {
+    const bool idleWork = overlayShown && !editorId_;
+    const bool shortened = idleWork && (timeoutMs < 0 || timeoutMs > kIdleMs);
+    pollfd ready[2] = {{displayFd, POLLIN, 0}, {termination_.Fd(), POLLIN, 0}};
+    const int count = poll(ready, 2, shortened ? kIdleMs : timeoutMs);
+    if (count < 0) return;  // a signal of another kind: the caller looks again
+    if ((ready[1].revents & POLLIN) != 0) {
+        const int signal = termination_.Take();
+        if (signal != 0) EndBySignal(signal);
+    }
+    if (count == 0 && shortened) PrepareEditor();
+}
+
+// Ends at once, from inside whatever the program was doing: a message box,
+// or the wait for the editor, which keeps running.
+void LinuxPlatform::EndBySignal(int signal) {
+    files_.RemoveWhatWasMade();
+    std::fflush(nullptr);
+    std::_Exit(128 + signal);
 }
 
 }  // namespace vantrel::posix

@@ -1,20 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
 #include "platform/linux/Editor.h"
 #include "platform/linux/Files.h"
+#include "platform/linux/Termination.h"
 
 namespace vantrel::posix {
 
 // What every Linux display backend shares: the files and their places, the
-// temporary pair, the editor with its wait, and the clock. The contract's
-// calls named after Windows functions are answered here in Linux terms, so a
-// display backend only brings windows, drawing, input and the message box.
+// temporary pair, the editor with its wait, the clock, and the end on
+// SIGTERM, SIGINT or SIGHUP. The contract's calls named after Windows
+// functions are answered here in Linux terms, so a display backend only
+// brings windows, drawing, input and the message box.
 //
-// A backend derives from this class and implements the rest of Platform.
+// A backend derives from this class, implements the rest of Platform, and:
+// - waits for its display's events through WaitForDisplay, never its own
+//   poll, so that a signal is taken while a window of ours is up and the
+//   editor's look-up can use the idle time;
+// - may override FlushDisplay.
+//
+// From the moment the temporary files are first asked for, the three
+// signals are held back and taken in the program's waits: the files and the
+// private folder are removed and the program ends with 128 + the signal's
+// number, leaving the editor running.
 class LinuxPlatform : public Platform {
   public:
     LinuxPlatform() = default;
@@ -52,9 +64,22 @@ class LinuxPlatform : public Platform {
     // is drawn while the program waits.
     virtual void FlushDisplay() {}
 
+    // Waits until displayFd is readable or timeoutMs (-1: no limit) has
+    // passed; it may return early, so callers loop. With overlayShown (the
+    // frozen screen is up, waiting for the user), the editor's look-up is
+    // done here once nothing has come for a moment.
+    void WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown);
+    // Looks up the editor ahead of FindExecutableA, which then answers at
+    // once. WaitForDisplay calls it; only the first call does anything.
+    void PrepareEditor();
+
   private:
+    [[noreturn]] void EndBySignal(int signal);
+
     Files files_;
     Editor editor_;
+    Termination termination_;
+    std::optional<std::string> editorId_;  // looked up ahead
 };
 
 }  // namespace vantrel::posix

@@ -557,17 +557,27 @@ void SimPlatform::WriteFileBytes(const std::string& path, const std::string& byt
     }
     // Rewritten in place: the attributes stay with the file.
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
+    const bool fits = !FreeBytes || bytes.size() <= *FreeBytes;
+    const std::size_t stored = fits ? bytes.size() : *FreeBytes;
+    out.write(bytes.data(), static_cast<std::streamsize>(stored));
+    if (FreeBytes) *FreeBytes -= stored;
+    if (!out || !fits) throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
 }
 
-// Like the real call, the bitmap's name may not be taken yet.
+// Like the real call, the bitmap's name may not be taken yet, and a file it
+// made but could not fill is removed again.
 void SimPlatform::WriteNewFile(const std::string& path, const std::string& bytes) {
     if (fs::exists(fs::symlink_status(HostPath(path)))) {
         Record("WriteFile " + path);
         throw Failure(FailureNumber::PathFileAccessError, "Path/File access error");
     }
-    WriteFileBytes(path, bytes);
+    try {
+        WriteFileBytes(path, bytes);
+    } catch (const Failure&) {
+        std::error_code ignored;
+        fs::remove(HostPath(path), ignored);
+        throw;
+    }
 }
 
 void SimPlatform::RemoveFile(const std::string& path) {

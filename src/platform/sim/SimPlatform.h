@@ -95,6 +95,8 @@ class SimPlatform : public Platform {
     bool EditorEndsAtOnce = false;         // hands the file on and ends before it is waited for
     std::vector<std::string> Undeletable;  // files whose deletion fails
     std::function<bool(const std::string&)> RefuseWrite;  // a write to this path fails
+    // Room left on the disk: a write that does not fit stores what fits and fails.
+    std::optional<std::size_t> FreeBytes;
     std::vector<std::string> FailNextCall;  // the next call of each named operation fails
     std::function<void(const SimProcess&)> WhileEditorRuns;
     std::function<void(const MessageBoxCall&)> WhileMessageBoxOpen;

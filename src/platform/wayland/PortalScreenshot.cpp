@@ -203,8 +203,12 @@ class Request {
     [[noreturn]] void ThrowCallFailed(GError* error, const std::string& what);
     [[noreturn]] void ThrowNoAnswer();
 
+    void WatchOwner(const std::string& owner);
+
     static void OnResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                            GVariant* parameters, gpointer self);
+    static void OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant* parameters, gpointer self);
     static gboolean OnDeadline(gpointer self);
 
     const GioLibrary& gio_;
@@ -213,8 +217,10 @@ class Request {
     GMainContext* context_ = nullptr;
     GDBusConnection* connection_ = nullptr;
     std::vector<guint> subscriptions_;
+    std::string owner_;
     std::optional<Answer> answer_;
     bool expired_ = false;
+    bool ownerLeft_ = false;
 };
 
 int Request::MillisecondsLeft() const {
@@ -332,6 +338,24 @@ void Request::OnResponse(GDBusConnection*, const gchar*, const gchar*, const gch
     request.answer_ = std::move(answer);
 }
 
+// A portal that ends before it answers will not answer: no need to wait out the limit.
+void Request::WatchOwner(const std::string& owner) {
+    owner_ = owner;
+    subscriptions_.push_back(gio_.Subscribe(connection_, kBusName, kBusName, "NameOwnerChanged",
+                                            kBusPath, kPortalName, G_DBUS_SIGNAL_FLAGS_NONE,
+                                            OnOwnerChanged, this, nullptr));
+}
+
+void Request::OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar*, GVariant* parameters, gpointer self) {
+    auto& request = *static_cast<Request*>(self);
+    const gchar* name = nullptr;
+    const gchar* before = nullptr;
+    const gchar* now = nullptr;
+    request.gio_.VariantGet(parameters, "(&s&s&s)", &name, &before, &now);
+    if (request.owner_ != now) request.ownerLeft_ = true;
+}
+
 gboolean Request::OnDeadline(gpointer self) {
     static_cast<Request*>(self)->expired_ = true;
     return G_SOURCE_REMOVE;
@@ -341,10 +365,14 @@ Answer Request::AwaitAnswer(const std::string& owner, const std::string& handle)
     GSource* deadline = gio_.TimeoutSourceNew(static_cast<guint>(MillisecondsLeft()));
     gio_.SourceSetCallback(deadline, OnDeadline, this, nullptr);
     gio_.SourceAttach(deadline, context_);
-    while (!answer_ && !expired_) gio_.Iterate(context_, TRUE);
+    while (!answer_ && !expired_ && !ownerLeft_) gio_.Iterate(context_, TRUE);
     gio_.SourceDestroy(deadline);
     gio_.SourceUnref(deadline);
     if (answer_) return *answer_;
+    if (ownerLeft_) {
+        throw Failure(FailureNumber::InternalError,
+                      "the screenshot portal left the session bus before it answered");
+    }
     // Tell the portal we no longer wait, so no dialog stays behind for nobody.
     gio_.Call(connection_, owner.c_str(), handle.c_str(), kRequestInterface, "Close", nullptr,
               nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
@@ -354,6 +382,7 @@ Answer Request::AwaitAnswer(const std::string& owner, const std::string& handle)
 Answer Request::Ask() {
     Connect();
     const std::string owner = FindPortal();
+    WatchOwner(owner);
     const std::string token = NewToken();
     const std::string predicted = std::string(kPortalPath) + "/request/" +
                                   SenderPathElement(gio_.UniqueName(connection_)) + "/" + token;

@@ -31,6 +31,10 @@ class OwnedHandle {
     OwnedHandle& operator=(const OwnedHandle&) = delete;
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE Get() const { return handle_; }
+    void Close() {
+        if (Valid()) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
 
   private:
     HANDLE handle_;
@@ -115,17 +119,25 @@ void Win32Platform::WriteFileBytes(const std::string& path, const std::string& b
     const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) ThrowFileFailure(GetLastError());
-    if (!SetEndOfFile(file.Get())) ThrowFileFailure(GetLastError());
+    // The new bytes first, then the end moved to them: the file is never empty.
     WriteAll(file.Get(), bytes);
+    if (!SetEndOfFile(file.Get())) ThrowFileFailure(GetLastError());
 }
 
 // Only the unique file's name is reserved, not the bitmap's beside it: a file
 // that already has that name belongs to someone else and stays as it is.
 void Win32Platform::WriteNewFile(const std::string& path, const std::string& bytes) {
-    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) ThrowFileFailure(GetLastError());
-    WriteAll(file.Get(), bytes);
+    try {
+        WriteAll(file.Get(), bytes);
+    } catch (const Failure&) {
+        // Made here and left half-written: nobody else would remove it.
+        file.Close();
+        DeleteFileW(Widen(path).c_str());
+        throw;
+    }
 }
 
 void Win32Platform::RemoveFile(const std::string& path) {

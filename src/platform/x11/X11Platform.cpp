@@ -163,8 +163,8 @@ X11Platform::EventPtr X11Platform::NextEvent() {
     xcb_flush(connection_);
     if (EventPtr waiting = TakeWaitingEvent()) return waiting;
     CheckConnection();
-    pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    poll(&server, 1, MillisecondsToNextTimer());
+    WaitForDisplay(xcb_get_file_descriptor(connection_), MillisecondsToNextTimer(),
+                   GrabbingWindow() != nullptr);
     xcb_generic_event_t* arrived = xcb_poll_for_event(connection_);
     CheckConnection();
     RunDueTimers();

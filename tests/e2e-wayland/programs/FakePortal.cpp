@@ -9,7 +9,8 @@
 // other (code 2), late (success after MS), none (never), bad-png (a fresh
 // file that is no PNG), original (FILE itself, which must not be deleted),
 // moved (the request object at a path other than the predicted one; the
-// answer follows after MS). The immediate answers are sent before the reply
+// answer follows after MS), vanish (gives the request's path, then leaves the
+// bus without an answer). The immediate answers are sent before the reply
 // to the call. A request closed before its answer gets none, and no file.
 //
 // Standard output: "ready" once the name is ours; per request a line with
@@ -185,10 +186,14 @@ void OnScreenshot(Portal& portal, const gchar* sender, GVariant* parameters,
     const std::string& mode = portal.settings.answer;
     if (mode == "late" || mode == "moved") {
         request.timer = g_timeout_add(portal.settings.delayMs, AnswerLater, &request);
-    } else if (mode != "none") {
+    } else if (mode != "none" && mode != "vanish") {
         Answer(request);  // before the reply: the caller must already listen there
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
+    if (mode == "vanish") {
+        g_dbus_connection_flush_sync(portal.connection, nullptr, nullptr);
+        std::exit(0);
+    }
 }
 
 void OnMethodCall(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*,
@@ -240,7 +245,7 @@ bool ReadArguments(int argc, char** argv, Settings& settings) {
             return false;
         }
     }
-    const std::string known = " success cancel other late none bad-png original moved ";
+    const std::string known = " success cancel other late none bad-png original moved vanish ";
     return argc % 2 == 1 && !settings.png.empty() && !settings.dir.empty() &&
            known.find(" " + settings.answer + " ") != std::string::npos;
 }

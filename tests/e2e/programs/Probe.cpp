@@ -1,6 +1,7 @@
 // Reads what the end-to-end tests cannot see from X.
 //   probe.exe msgbox <title> <output file>
-//     the texts of a message box's Static controls, one per line;
+//     the texts of a message box's Static controls, one per line, then
+//     "button=<x> <y>", the middle of its first button in screen pixels;
 //   probe.exe window <title> <output file>
 //     "client=<left> <top> <width> <height>", the window's client area in
 //     screen pixels, then "label=<left> <top> <width> <height> <text>" for
@@ -46,6 +47,12 @@ int ReadMessageBox(const wchar_t* title, const wchar_t* output) {
     if (box == nullptr) return 1;
     std::string texts;
     EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&texts));
+    const HWND button = FindWindowExW(box, nullptr, L"Button", nullptr);
+    if (button == nullptr) return 1;
+    RECT place{};
+    GetWindowRect(button, &place);
+    texts += "button=" + std::to_string((place.left + place.right) / 2) + " " +
+             std::to_string((place.top + place.bottom) / 2) + "\n";
     WriteOutput(output, texts);
     return 0;
 }
