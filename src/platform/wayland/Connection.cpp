@@ -192,12 +192,16 @@ void Connection::Flush() {
     CheckAlive();
 }
 
-bool Connection::Wait(int timeoutMs) {
+bool Connection::Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter) {
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) CheckAlive();
     }
     Flush();
     pollfd in{wl_display_get_fd(display_), POLLIN, 0};
+    if (waiter) {
+        waiter(in.fd, timeoutMs);
+        timeoutMs = 0;  // only to learn whether something came
+    }
     const int ready = poll(&in, 1, timeoutMs);
     if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         if (wl_display_read_events(display_) < 0) CheckAlive();

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ class Connection {
     void Flush();
     // Dispatches what has arrived, then waits up to `timeoutMs` (-1: no
     // limit) for more and dispatches that too. False when nothing came.
-    bool Wait(int timeoutMs);
+    // `waiter`, when given, does the waiting on the connection's descriptor
+    // (it may return early).
+    bool Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter = {});
     // Fails once the compositor has gone or ended the connection.
     void CheckAlive() const;
 

@@ -103,7 +103,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     bool done = false;
     while (!done && !dialog.CloseAsked()) {
         PresentAll();
-        connection_->Wait(MillisecondsToNextTimer());
+        connection_->Wait(MillisecondsToNextTimer(),
+                          [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, false); });
         RunDueTimers();
         auto& queue = input_->Queue();
         while (!queue.empty() && !done) {

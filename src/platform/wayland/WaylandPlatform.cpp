@@ -49,7 +49,8 @@ void WaylandPlatform::WaitAndDispatch(int mostMs) {
     PresentAll();
     int timeout = MillisecondsToNextTimer();
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
-    connection_->Wait(timeout);
+    connection_->Wait(
+        timeout, [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, OverlayShown()); });
     RunDueTimers();
     // A framed window closed by the compositor goes as if unloaded.
     for (auto& entry : windows_) {
@@ -58,6 +59,12 @@ void WaylandPlatform::WaitAndDispatch(int mostMs) {
     }
     HandleInput();
     PresentAll();
+}
+
+bool WaylandPlatform::OverlayShown() const {
+    return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
+        return entry.second->loaded && entry.second->overlay && entry.second->visible;
+    });
 }
 
 // -- Timers -----------------------------------------------------------------------------------

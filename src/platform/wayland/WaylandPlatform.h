@@ -163,6 +163,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
 
     // Events and loops (WaylandPlatform.cpp).
     void WaitAndDispatch(int mostMs = -1);
+    bool OverlayShown() const;
     void HandleInput();
     void DeliverToWindow(WindowState& state, const InputEvent& event);
     WindowState* WindowOfSurface(wl_surface* surface, std::size_t* output = nullptr) const;
