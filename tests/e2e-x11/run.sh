@@ -195,7 +195,7 @@ frame_area() {
 frozen_pattern_at() {
     local w h x y differing
     read -r w h x y <<<"$1"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$S/frozen.png" 2>/dev/null || return 1
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 "$S/frozen.png" 2>/dev/null || return 1
     convert "$WORK/pattern.png" -crop "${w}x${h}+${x}+${y}" +repage "$S/unfrozen.png"
     differing="$(compare -metric AE "$S/frozen.png" "$S/unfrozen.png" null: 2>&1)"
     [[ "$differing" == "0" ]]
@@ -554,13 +554,64 @@ run_scenario() {
     report_scenario "$WM_NAME/$name" "$status"
 }
 
+# A server of that depth with the pattern on its root. The pattern the checks
+# compare with is the screen as ImageMagick reads it back at 8 bits a
+# channel: at depths other than 24 the server keeps fewer or more bits than
+# the painted picture had.
+start_pattern_screen() {
+    start_xvfb "$SCREEN_W" "$SCREEN_H" "$1" || return 1
+    paint_pattern "$WORK/painted.png" "$SCREEN_W" "$SCREEN_H"
+    import -window root -depth 8 "$WORK/pattern.png"
+}
+
+# A display of indexed colours cannot be read without its colour map: the tool
+# says so before it freezes anything.
+scenario_indexed_colours() {
+    start_tool
+    expect "standard error names the display's kind" wait_until 20 stderr_says 'PseudoColor' ||
+        return 1
+    expect "the failure report appears" wait_until 10 dialog_shown || return 1
+    expect "the screen was never frozen" never_mapped 1 Vantrel || return 1
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 1" tool_ends_with 1 || return 1
+}
+
+# The capture and the countdown on displays of other depths, without a
+# window manager.
+OTHER_DEPTHS=(
+    "16 3-full-run scenario_full_run"
+    "16 2-countdown scenario_countdown"
+    "30 3-full-run scenario_full_run"
+    "30 2-countdown scenario_countdown"
+    "8 indexed-colours scenario_indexed_colours"
+)
+
+run_other_depths() {
+    local depth=0 entry wanted name function
+    for entry in "${OTHER_DEPTHS[@]}"; do
+        read -r wanted name function <<<"$entry"
+        [[ -z "$FILTER" || "depth$wanted/$name" == *"$FILTER"* ]] || continue
+        if ((wanted != depth)); then
+            stop_xvfb
+            start_pattern_screen "$wanted" || {
+                echo "FAIL Xvfb does not start at depth $wanted"
+                exit 1
+            }
+            depth="$wanted"
+            # A step or two of 8 bits in a channel, no more.
+            CROP_FUZZ=0.8%
+        fi
+        WM_NAME="depth$depth"
+        run_scenario "$name" "$function"
+    done
+}
+
 main() {
     mkdir -p "$ARTIFACTS"
     build_programs
     WORK="$(mktemp -d /tmp/vantrel-e2e-x11.XXXXXX)"
     trap cleanup EXIT
-    start_xvfb "$SCREEN_W" "$SCREEN_H" || exit 1
-    paint_pattern "$WORK/pattern.png" "$SCREEN_W" "$SCREEN_H"
+    start_pattern_screen 24 || exit 1
     local entry
     for WM_NAME in none openbox; do
         if [[ "$WM_NAME" == openbox ]] && ! start_openbox; then
@@ -573,6 +624,7 @@ main() {
         done
         stop_openbox
     done
+    run_other_depths
     if ((RAN == 0)); then
         echo "no scenario matches \"$FILTER\""
         exit 1

@@ -23,11 +23,14 @@ fails() { ! "$@"; }
 file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 
 # The picture is the pattern's (10,20)-(109,69), as ImageMagick decodes both.
+# CROP_FUZZ, when set, is how far a pixel may be from the pattern's (for
+# screens whose channels are not 8 bits wide, where ImageMagick and the tool
+# may round a channel to neighbouring 8-bit values).
 crop_of_pattern() {
     local picture="$1" expected="$S/expected.png" differing
     convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
     [[ "$(identify -format '%wx%h' "$picture")" == "100x50" ]] || return 1
-    differing="$(compare -metric AE "$picture" "$expected" null: 2>&1)"
+    differing="$(compare ${CROP_FUZZ:+-fuzz "$CROP_FUZZ"} -metric AE "$picture" "$expected" null: 2>&1)"
     [[ "$differing" == "0" ]]
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ApiConstants.h"
+#include "platform/linux/PixelFormat.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/X11Util.h"
 
@@ -12,6 +13,7 @@ void X11Platform::EnsureWindowImage(WindowState& state) {
     if (state.image != 0 && state.imageWidth == state.width && state.imageHeight == state.height) {
         return;
     }
+    ReadablePixelLayout();  // a picture that could never be saved is not taken
     const xcb_pixmap_t image = xcb_generate_id(connection_);
     xcb_create_pixmap(connection_, screen_->root_depth, image, screen_->root, Extent(state.width),
                       Extent(state.height));
@@ -97,6 +99,7 @@ PixelView X11Platform::PersistentImage(ControlId picture) {
     EnsurePictureImage(found);
     found.pixels.clear();
     if (found.image == 0) return {0, 0, nullptr, 0};
+    const posix::PixelLayout layout = ReadablePixelLayout();
     const int width = found.imageWidth;
     const int height = found.imageHeight;
     xcb_get_image_reply_t* reply =
@@ -107,31 +110,66 @@ PixelView X11Platform::PersistentImage(ControlId picture) {
     if (reply == nullptr) {
         throw Failure(FailureNumber::OutOfMemory, "Out of memory: the picture cannot be read");
     }
-    const std::uint8_t* data = xcb_get_image_data(reply);
-    const int length = xcb_get_image_data_length(reply);
-    const int bytesPerPixel = height > 0 && width > 0 ? length / height / width : 0;
-    const std::size_t stride = height > 0 ? static_cast<std::size_t>(length / height) : 0;
-    const bool lsbFirst = xcb_get_setup(connection_)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    if (bytesPerPixel != 4 || visual_ == nullptr) {
+    const auto length = static_cast<std::size_t>(xcb_get_image_data_length(reply));
+    const std::size_t stride = length / static_cast<std::size_t>(height);
+    if (stride * 8 <
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bitsPerPixel)) {
         std::free(reply);
         throw Failure(FailureNumber::InternalError,
-                      "Internal error: this display's pixel format is not supported");
+                      "Internal error: the X server sent a picture shorter than asked for");
     }
-    found.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* line = data + stride * static_cast<std::size_t>(row);
-        for (int column = 0; column < width; ++column) {
-            const std::uint8_t* at = line + column * 4;
-            const std::uint32_t value =
-                lsbFirst
-                    ? (at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24)
-                    : (at[3] | at[2] << 8 | at[1] << 16 | static_cast<std::uint32_t>(at[0]) << 24);
-            found.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(column)] = RgbOf(value);
-        }
-    }
+    found.pixels = posix::ToRgb(xcb_get_image_data(reply), stride, width, height, layout);
     std::free(reply);
     return {width, height, found.pixels.data(), width};
+}
+
+// The screen's pixels as the server stores them in a pixmap of the root's
+// depth. Only colours held in the pixel itself can be read without the
+// colour map; a display of indexed colours is refused before anything is
+// frozen.
+posix::PixelLayout X11Platform::ReadablePixelLayout() const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    posix::PixelLayout layout;
+    layout.bitsPerPixel = 0;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == screen_->root_depth) {
+            layout.bitsPerPixel = formats.data->bits_per_pixel;
+        }
+    }
+    layout.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const bool direct = visual_ != nullptr && (visual_->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                               visual_->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    std::string trouble = direct ? "" : "indexed colours (" + VisualClassName() + ")";
+    if (direct) {
+        layout.redMask = visual_->red_mask;
+        layout.greenMask = visual_->green_mask;
+        layout.blueMask = visual_->blue_mask;
+        trouble = posix::UnreadableLayout(layout);
+    }
+    if (!trouble.empty()) {
+        throw Failure(FailureNumber::InternalError,
+                      "This display's pixels cannot be read: " + trouble + " at depth " +
+                          std::to_string(screen_->root_depth) +
+                          "; use a TrueColor display of 16, 24 or 30 bits");
+    }
+    return layout;
+}
+
+std::string X11Platform::VisualClassName() const {
+    if (visual_ == nullptr) return "no visual";
+    switch (visual_->_class) {
+        case XCB_VISUAL_CLASS_STATIC_GRAY:
+            return "StaticGray";
+        case XCB_VISUAL_CLASS_GRAY_SCALE:
+            return "GrayScale";
+        case XCB_VISUAL_CLASS_STATIC_COLOR:
+            return "StaticColor";
+        case XCB_VISUAL_CLASS_PSEUDO_COLOR:
+            return "PseudoColor";
+        default:
+            return "visual class " + std::to_string(visual_->_class);
+    }
 }
 
 }  // namespace vantrel::x11

@@ -14,6 +14,7 @@
 
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/PixelFormat.h"
 #include "platform/x11/X11Text.h"
 
 namespace vantrel::x11 {
@@ -126,6 +127,8 @@ class X11Platform final : public posix::LinuxPlatform {
     void CreateControls(WindowState& state);
     void EnsureWindowImage(WindowState& state);
     void EnsurePictureImage(ControlState& picture);
+    posix::PixelLayout ReadablePixelLayout() const;
+    std::string VisualClassName() const;
     void ResizeControl(ControlId control, float width, float height);
     void MoveResize(WindowState& state);
     void MapWindow(WindowState& state);
