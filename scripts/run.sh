@@ -11,8 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
 packages=(cmake g++ make pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev
-    libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev fonts-ipafont-gothic
-    libwayland-dev wayland-protocols libxkbcommon-dev)
+    libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev libwayland-dev libdecor-0-dev
+    wayland-protocols libxkbcommon-dev fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     echo "vantrel: no display (neither WAYLAND_DISPLAY nor DISPLAY is set)." >&2

@@ -60,6 +60,8 @@ begin_scenario() {
     TEMP_DIR="$S/runtime/vantrel"
     SETTINGS="$S/config/vantrel/Vantrel.ini"
     RUNNER=()
+    RUNTIME_DIR="$S/runtime"
+    mkdir -p "$S/tmp"
     cp "$EDITOR_BIN" "$EDITOR_DIR/TestEditor"
     register_editor "$EDITOR_DIR/TestEditor"
 : >"$S/windows.log"
@@ -74,6 +76,7 @@ end_scenario() {
     TOOL_PID=
     stop_pid "${HOLD_PID:-}"
     HOLD_PID=
+    if mountpoint -q "$S/runtime"; then umount "$S/runtime"; fi
     stop_pid "${WATCH_PID:-}"
     WATCH_PID=
     if [[ -n "${RESOURCES_SET:-}" ]]; then
@@ -105,7 +108,7 @@ unregister_editor() {
 start_tool() {
     env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
-        XDG_RUNTIME_DIR="$S/runtime" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
+        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
     TOOL_PID=$!
 }
 
@@ -123,6 +126,11 @@ wait_for_overlay() {
 # XTEST input reaches the server in this order, and so the overlay.
 select_region() {
     xdotool mousemove 10 20 click 1 mousemove 60 45 mousemove 110 70
+}
+
+# Both clicks, for a selection of that size from (10, 20).
+capture_region() {
+    xdotool mousemove 10 20 click 1 mousemove $((10 + $1)) $((20 + $2)) click 1
 }
 
 temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }
@@ -251,6 +259,27 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
+# Something of the tool's stands over the pattern in the lower right quarter.
+drawn_in_lower_right_quarter() {
+    local w=$((SCREEN_W / 2)) h=$((SCREEN_H / 2)) differing
+    import -window root -crop "${w}x${h}+${w}+${h}" +repage -depth 8 "$S/quarter.png" 2>/dev/null ||
+        return 1
+    convert "$WORK/pattern.png" -crop "${w}x${h}+${w}+${h}" +repage "$S/quarter-pattern.png"
+    differing="$(compare -metric AE "$S/quarter.png" "$S/quarter-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0))
+}
+
+# The upper left quarter of the frozen screen is the pattern but for the band
+# of (10,20)-(110,70): its outline, 100x50 from (9,19), is 296 pixels. Any
+# trace of an outline the band had before makes more.
+only_the_band_drawn() {
+    local differing
+    import -window root -crop 640x512+0+0 +repage -depth 8 "$S/quarter.png" 2>/dev/null || return 1
+    convert "$WORK/pattern.png" -crop 640x512+0+0 +repage "$S/quarter-pattern.png"
+    differing="$(compare -metric AE "$S/quarter.png" "$S/quarter-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0 && differing <= 296))
+}
+
 # The server holds (next to) no pixmap of the tool's: less than a screen's
 # hundredth, where the frozen picture alone is a whole screen.
 server_holds_no_picture() {
@@ -313,6 +342,10 @@ scenario_full_run() {
     start_tool
     wait_for_overlay || return 1
     select_region
+    # A wide way round to the same corner, within the upper left quarter.
+    xdotool mousemove 600 400 mousemove 300 90 mousemove 40 300 mousemove 110 70
+    expect "the band is where the pointer is, with no trace of where it was" \
+        wait_until 5 only_the_band_drawn || return 1
     screenshot overlay-with-rubber-band
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
@@ -376,7 +409,12 @@ scenario_right_click_idle() {
 scenario_press_on_hint_text() {
     start_tool
     wait_for_overlay || return 1
-    xdotool mousemove 300 300 mousemove $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4)) click 3
+    # Moves queued together count as their last one: the text must have gone
+    # before the pointer follows it.
+    xdotool mousemove 300 300
+    expect "the hint text goes to the lower right quarter" \
+        wait_until 5 drawn_in_lower_right_quarter || return 1
+    xdotool mousemove $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4)) click 3
     select_region
     xdotool click 1
     expect "the right press on the hint text was not delivered: the selection goes on" \
@@ -396,6 +434,7 @@ scenario_no_default_editor() {
     expect "dialog says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
         return 1
     expect "dialog text is painted" dialog_has_ink || return 1
+    expect "standard error says why" stderr_says 'no application is set for image/bmp' || return 1
     cp "$S/dialog.png" "$ARTIFACTS/$WM_NAME-cannot-edit.png"
     expect "a click on OK" click_ok || return 1
     expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
@@ -520,6 +559,129 @@ scenario_settings_unwritable() {
     expect "no temporary file" test ! -e "$TEMP_DIR" || return 1
 }
 
+# The default editor returns at once and leaves a job behind that opens the
+# bitmap, opens it again a second later and then closes both at once. The
+# tool is held still meanwhile, as a busy machine may hold it, so that the
+# kernel merges the two closings into one event.
+scenario_hand_off_opened_twice() {
+    cat >"$EDITOR_DIR/hand-off.sh" <<SCRIPT
+#!/bin/sh
+tool=\$PPID
+(
+    exec 3<"\$1"
+    sleep 1 3<&-
+    exec 4<"\$1" && touch "$EDITOR_DIR/second-open"
+    kill -STOP "\$tool"
+    (sleep 0.5; kill -CONT "\$tool") 3<&- 4<&- &
+    exit 0
+) >/dev/null 2>&1 &
+SCRIPT
+    chmod +x "$EDITOR_DIR/hand-off.sh"
+    register_editor "$EDITOR_DIR/hand-off.sh"
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "the bitmap is still there for the second opening" \
+        wait_until 20 test -e "$EDITOR_DIR/second-open" || return 1
+    expect "tool ends with status 0 once nobody holds the bitmap" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# $XDG_RUNTIME_DIR is a small tmpfs: the bitmap does not fit.
+scenario_disk_full() {
+    if ! mount -t tmpfs -o size=64k,mode=0700 tmpfs "$S/runtime" 2>/dev/null; then
+        REASON="SKIP: no tmpfs can be mounted here (needs root)"
+        return 2
+    fi
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 290 280
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "it says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
+        return 1
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
+    expect "no Qel file left, not even part of the bitmap" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+# Settings files the start must neither hang on nor rewrite for nothing.
+settings_start() {
+    start_tool
+    if ! wait_for_overlay || ! expect "Escape ends it with status 0" key_ends_tool Escape; then
+        REASON="$1: $REASON"
+        return 1
+    fi
+}
+key_ends_tool() { xdotool key "$1" && tool_ends_with 0; }
+
+scenario_settings_kept() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    mkfifo "$SETTINGS"
+    settings_start "a FIFO as settings file, nobody writing to it" || return 1
+    expect "the FIFO is still a FIFO" test -p "$SETTINGS" || return 1
+    rm "$SETTINGS"
+
+    printf '750\r\n' >"$SETTINGS"
+    touch -d '2001-02-03 04:05:06' "$SETTINGS"
+    local before
+    before="$(stat -c '%i %Y' "$SETTINGS")"
+    settings_start "settings already in their normal form" || return 1
+    expect "a file in its normal form is not written again" \
+        test "$(stat -c '%i %Y' "$SETTINGS")" == "$before" || return 1
+
+    printf '0 milliseconds, and a long comment after it\r\n' >"$SETTINGS"
+    settings_start "settings longer than their normal form" || return 1
+    expect "a longer file is rewritten and cut to 30 0D 0A" \
+        file_bytes_are "$SETTINGS" "30 0d 0a" || return 1
+}
+
+# SIGTERM, SIGINT or SIGHUP while the editor runs. RUNNER gives the tool
+# every signal's default action (a background job would ignore SIGINT).
+# Without XDG_RUNTIME_DIR the pair lies in a private folder under TMPDIR.
+signal_during_editor() {
+    local signal="$1" place="$2" editor number
+    number="$(kill -l "$signal")"
+    RUNNER=(env --default-signal)
+    [[ "$place" == private ]] && RUNTIME_DIR=
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "editor starts" wait_until 20 editor_started || return 1
+    [[ "$place" == private ]] && TEMP_DIR="$(find "$S/tmp" -maxdepth 1 -name 'vantrel-*')"
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
+    editor="$(log_value "$EDITOR_DIR/editor-log.txt" pid)"
+    kill -s "$signal" "$TOOL_PID"
+    expect "SIG$signal ends the tool within 5 s" wait_tool_end 5 || return 1
+    expect "with status $((128 + number))" test "$TOOL_STATUS" == $((128 + number)) || return 1
+    expect "no Qel file left" no_temp_files || return 1
+    if [[ "$place" == private ]]; then
+        expect "the private folder is removed" test -z "$(find "$S/tmp" -mindepth 1)" || return 1
+    fi
+    expect "the editor still runs" kill -0 "$editor" || return 1
+    expect "the editor does not inherit blocked TERM, INT or HUP" \
+        test $((0x$(sed -n 's/^SigBlk:\s*//p' "/proc/$editor/status") & 0x4003)) == 0 || return 1
+}
+
+scenario_sigterm() { signal_during_editor TERM runtime; }
+scenario_sigint() { signal_during_editor INT private; }
+scenario_sighup() { signal_during_editor HUP private; }
+
+# The message ビットマップを編集できない is up, both files exist.
+scenario_sigterm_at_message() {
+    unregister_editor
+    RUNNER=(env --default-signal)
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "both temporary files exist while it is open" expect_temp_pair || return 1
+    kill -s TERM "$TOOL_PID"
+    expect "SIGTERM ends the tool within 5 s" wait_tool_end 5 || return 1
+    expect "with status 143" test "$TOOL_STATUS" == 143 || return 1
+    expect "no Qel file left" no_temp_files || return 1
+}
+
 # -- Runner -------------------------------------------------------------------------------------
 
 SCENARIOS=(
@@ -535,6 +697,13 @@ SCENARIOS=(
     "8-keyboard-held scenario_keyboard_held"
     "8b-keyboard-held-with-delay scenario_keyboard_held_with_delay"
     "9-settings-unwritable scenario_settings_unwritable"
+    "10-hand-off-opened-twice scenario_hand_off_opened_twice"
+    "11-disk-full scenario_disk_full"
+    "12-settings-kept scenario_settings_kept"
+    "13-sigterm scenario_sigterm"
+    "13b-sigint scenario_sigint"
+    "13c-sighup scenario_sighup"
+    "13d-sigterm-at-message scenario_sigterm_at_message"
 )
 
 RAN=0

@@ -125,6 +125,8 @@ X11Platform::~X11Platform() {
     xcb_flush(connection_);
 }
 
+static xcb_window_t EventWindow(const xcb_generic_event_t& event);
+
 // -- Loops ----------------------------------------------------------------------
 
 void X11Platform::RunEventLoop() {
@@ -137,9 +139,13 @@ void X11Platform::ShowModal(WindowId window) {
 }
 
 void X11Platform::DoEvents() {
+    PaintPending();
     XFlush(display_);
     xcb_flush(connection_);
-    while (EventPtr event = TakeWaitingEvent()) Dispatch(*event, std::nullopt);
+    while (EventPtr event = LatestMotion(TakeWaitingEvent())) {
+        Dispatch(*event, std::nullopt);
+        PaintPending();
+    }
     CheckConnection();
 }
 
@@ -159,16 +165,35 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 }
 
 X11Platform::EventPtr X11Platform::NextEvent() {
+    PaintPending();
     XFlush(display_);  // the text drawn through Xft, then everything else
     xcb_flush(connection_);
-    if (EventPtr waiting = TakeWaitingEvent()) return waiting;
+    if (EventPtr waiting = TakeWaitingEvent()) return LatestMotion(std::move(waiting));
     CheckConnection();
     WaitForDisplay(xcb_get_file_descriptor(connection_), MillisecondsToNextTimer(),
                    GrabbingWindow() != nullptr);
-    xcb_generic_event_t* arrived = xcb_poll_for_event(connection_);
+    EventPtr arrived{xcb_poll_for_event(connection_), std::free};
     CheckConnection();
     RunDueTimers();
-    return {arrived, std::free};
+    return LatestMotion(std::move(arrived));
+}
+
+// Of several pointer moves in a row over one window only the last counts:
+// the ones before it are already out of date, and drawing each would leave
+// the band behind the pointer.
+X11Platform::EventPtr X11Platform::LatestMotion(EventPtr event) {
+    if (!event || (event->response_type & 0x7F) != XCB_MOTION_NOTIFY) return event;
+    for (;;) {
+        EventPtr next = TakeWaitingEvent();
+        if (!next) return event;
+        const bool sameMove = (next->response_type & 0x7F) == XCB_MOTION_NOTIFY &&
+                              EventWindow(*next) == EventWindow(*event);
+        if (!sameMove) {
+            deferred_.push_front(std::move(next));
+            return event;
+        }
+        event = std::move(next);
+    }
 }
 
 void X11Platform::CheckConnection() const {
