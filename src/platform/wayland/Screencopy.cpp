@@ -1,10 +1,12 @@
 // The desktop read through wlr-screencopy: each output's next frame, copied
 // into a shared buffer of ours, then composed into one picture.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/Failure.h"
 #include "platform/linux/Clock.h"
+#include "platform/linux/PixelFormat.h"
 #include "platform/wayland/CaptureSource.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/ShmBuffer.h"
@@ -14,13 +16,30 @@ namespace vantrel::wayland {
 namespace {
 
 constexpr int kCapturePatienceMs = 5000;
-// wl_shm's names of the two byte orders the program reads.
-constexpr std::uint32_t kXbgr8888 = 0x34324258;
-constexpr std::uint32_t kAbgr8888 = 0x34324241;
+
+// How the wl_shm formats the program reads lay out a pixel: 32 bits, least
+// significant byte first, 8 or 10 bits a channel (alpha, if any, unused).
+std::optional<posix::PixelLayout> LayoutOf(std::uint32_t format) {
+    switch (format) {
+        case WL_SHM_FORMAT_XRGB8888:
+        case WL_SHM_FORMAT_ARGB8888:
+            return posix::PixelLayout{32, true, 0xFF0000, 0xFF00, 0xFF};
+        case WL_SHM_FORMAT_XBGR8888:
+        case WL_SHM_FORMAT_ABGR8888:
+            return posix::PixelLayout{32, true, 0xFF, 0xFF00, 0xFF0000};
+        case WL_SHM_FORMAT_XRGB2101010:
+        case WL_SHM_FORMAT_ARGB2101010:
+            return posix::PixelLayout{32, true, 0x3FF00000, 0xFFC00, 0x3FF};
+        case WL_SHM_FORMAT_XBGR2101010:
+        case WL_SHM_FORMAT_ABGR2101010:
+            return posix::PixelLayout{32, true, 0x3FF, 0xFFC00, 0x3FF00000};
+        default:
+            return std::nullopt;
+    }
+}
 
 bool Readable(std::uint32_t format) {
-    return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 ||
-           format == kXbgr8888 || format == kAbgr8888;
+    return LayoutOf(format).has_value();
 }
 
 // One output's frame on its way.
@@ -83,23 +102,22 @@ void OnBufferDone(void* data, zwlr_screencopy_frame_v1*) {
 const zwlr_screencopy_frame_v1_listener kFrameListener = {OnBuffer, OnFlags,  OnReady,     OnFailed,
                                                           OnDamage, OnDmabuf, OnBufferDone};
 
-// The frame's pixels as 0x00RRGGBB, top row first, in place.
-void Normalise(Frame& frame) {
-    posix::RasterTarget pixels = frame.buffer->Target();
-    const bool swap = frame.format == kXbgr8888 || frame.format == kAbgr8888;
-    for (int y = 0; y < pixels.height; ++y) {
-        std::uint32_t* row = posix::RowOf(pixels, y);
-        for (int x = 0; x < pixels.width; ++x) {
-            const std::uint32_t value = row[x];
-            row[x] = swap ? ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF)
-                          : value & 0xFFFFFF;
+// The frame's pixels as 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> ReadPixels(const Frame& frame) {
+    const posix::RasterTarget from = frame.buffer->Target();
+    std::vector<std::uint32_t> pixels =
+        posix::ToRgb(reinterpret_cast<const std::uint8_t*>(from.pixels),
+                     static_cast<std::size_t>(from.stride) * 4, from.width, from.height,
+                     *LayoutOf(frame.format));
+    if (frame.yInverted) {
+        const auto row = [&](int y) {
+            return pixels.begin() + static_cast<std::ptrdiff_t>(y) * from.width;
+        };
+        for (int top = 0, bottom = from.height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(row(top), row(top) + from.width, row(bottom));
         }
     }
-    if (!frame.yInverted) return;
-    for (int top = 0, bottom = pixels.height - 1; top < bottom; ++top, --bottom) {
-        std::swap_ranges(posix::RowOf(pixels, top), posix::RowOf(pixels, top) + pixels.width,
-                         posix::RowOf(pixels, bottom));
-    }
+    return pixels;
 }
 
 class Screencopy final : public CaptureSource {
@@ -148,10 +166,10 @@ class Screencopy final : public CaptureSource {
         posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
                                    layout.Width()};
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            Normalise(*frames[i]);
-            const posix::RasterTarget from = frames[i]->buffer->Target();
-            PlaceInto({from.pixels, from.width, from.height, from.stride}, target, layout.Place(i));
+            const std::vector<std::uint32_t> pixels = ReadPixels(*frames[i]);
             frames[i]->buffer.reset();  // its memory goes back at once
+            PlaceInto({pixels.data(), frames[i]->width, frames[i]->height, frames[i]->width},
+                      target, layout.Place(i));
         }
         return picture;
     }

@@ -14,7 +14,9 @@ namespace vantrel::wayland {
 namespace {
 
 constexpr int kConfigurePatienceMs = 3000;
-constexpr std::size_t kMostPendingAreas = 32;
+// Thin strips (a band's edges) come many at a time; only past this many are
+// they merged into the one area around them.
+constexpr std::size_t kMostPendingAreas = 512;
 
 // Whole area of the union, when a list of areas grows long.
 PixelRect Around(const std::vector<PixelRect>& areas) {
