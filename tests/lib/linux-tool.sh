@@ -39,10 +39,11 @@ unregister_editor() {
 }
 
 # The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus. RUNNER, when set, is the command that starts it
-# (another user, another environment).
+# image/bmp, no session bus, and no Wayland display of the session the tests
+# run in. RUNNER, when set, is the command that starts it (another user,
+# another environment: the display it is to use).
 start_tool() {
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
         XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
     TOOL_PID=$!
