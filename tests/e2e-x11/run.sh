@@ -104,9 +104,9 @@ unregister_editor() {
 }
 
 # The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus.
+# image/bmp, no session bus, and the X display even inside a Wayland session.
 start_tool() {
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
         XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
     TOOL_PID=$!
@@ -259,6 +259,27 @@ dialog_has_focus() {
 
 # -- Checks ----------------------------------------------------------------------------------
 
+# Something of the tool's stands over the pattern in the lower right quarter.
+drawn_in_lower_right_quarter() {
+    local w=$((SCREEN_W / 2)) h=$((SCREEN_H / 2)) differing
+    import -window root -crop "${w}x${h}+${w}+${h}" +repage -depth 8 "$S/quarter.png" 2>/dev/null ||
+        return 1
+    convert "$WORK/pattern.png" -crop "${w}x${h}+${w}+${h}" +repage "$S/quarter-pattern.png"
+    differing="$(compare -metric AE "$S/quarter.png" "$S/quarter-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0))
+}
+
+# The upper left quarter of the frozen screen is the pattern but for the band
+# of (10,20)-(110,70): its outline, 100x50 from (9,19), is 296 pixels. Any
+# trace of an outline the band had before makes more.
+only_the_band_drawn() {
+    local differing
+    import -window root -crop 640x512+0+0 +repage -depth 8 "$S/quarter.png" 2>/dev/null || return 1
+    convert "$WORK/pattern.png" -crop 640x512+0+0 +repage "$S/quarter-pattern.png"
+    differing="$(compare -metric AE "$S/quarter.png" "$S/quarter-pattern.png" null: 2>&1)"
+    [[ "$differing" =~ ^[0-9]+$ ]] && ((differing > 0 && differing <= 296))
+}
+
 # The server holds (next to) no pixmap of the tool's: less than a screen's
 # hundredth, where the frozen picture alone is a whole screen.
 server_holds_no_picture() {
@@ -321,6 +342,10 @@ scenario_full_run() {
     start_tool
     wait_for_overlay || return 1
     select_region
+    # A wide way round to the same corner, within the upper left quarter.
+    xdotool mousemove 600 400 mousemove 300 90 mousemove 40 300 mousemove 110 70
+    expect "the band is where the pointer is, with no trace of where it was" \
+        wait_until 5 only_the_band_drawn || return 1
     screenshot overlay-with-rubber-band
     xdotool click 1
     expect "editor starts" wait_until 20 editor_started || return 1
@@ -384,7 +409,12 @@ scenario_right_click_idle() {
 scenario_press_on_hint_text() {
     start_tool
     wait_for_overlay || return 1
-    xdotool mousemove 300 300 mousemove $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4)) click 3
+    # Moves queued together count as their last one: the text must have gone
+    # before the pointer follows it.
+    xdotool mousemove 300 300
+    expect "the hint text goes to the lower right quarter" \
+        wait_until 5 drawn_in_lower_right_quarter || return 1
+    xdotool mousemove $((SCREEN_W * 3 / 4)) $((SCREEN_H * 3 / 4)) click 3
     select_region
     xdotool click 1
     expect "the right press on the hint text was not delivered: the selection goes on" \

@@ -150,6 +150,34 @@ TEST_F(PortalScreenshot, AsksWithoutADialogAndDeletesTheFileMadeForIt) {
     EXPECT_TRUE(NothingLeftMade());
 }
 
+// Threads the bus library started, by their ids, and whether each blocks SIGTERM.
+std::vector<std::pair<std::string, bool>> OtherThreadsBlockingTerm() {
+    std::vector<std::pair<std::string, bool>> threads;
+    const std::string self = std::to_string(getpid());
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        const std::string id = task.path().filename().string();
+        if (id == self) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (!line.starts_with("SigBlk:")) continue;
+            const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+            threads.emplace_back(id, (blocked >> (SIGTERM - 1) & 1) != 0);
+        }
+    }
+    return threads;
+}
+
+// The program takes SIGTERM on a descriptor of its own; a library thread
+// that could take it instead would end the run without its clean-up.
+TEST_F(PortalScreenshot, TheBusLibrarysThreadsNeverTakeTheProgramsSignals) {
+    StartPortal("success");
+    TakePortalScreenshot(kAnswerLimit);
+    const auto threads = OtherThreadsBlockingTerm();
+    EXPECT_FALSE(threads.empty()) << "the bus library started no thread: nothing was checked";
+    for (const auto& [id, blocks] : threads) EXPECT_TRUE(blocks) << "thread " << id;
+}
+
 TEST_F(PortalScreenshot, HearsTheAnswerOnARequestPathOtherThanThePredictedOne) {
     StartPortal("moved", 300);
     ExpectPictureOf(TakePortalScreenshot(kAnswerLimit), png_);

@@ -1,30 +1,24 @@
 // Text drawn into our own pixel buffers with the fonts installed on this
 // machine (fonts-ipafont-gothic carries the Japanese characters).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
+#include "Fonts.h"
 #include "platform/linux/TextRaster.h"
 
 namespace vantrel::posix {
 namespace {
 
+using test::Canvas;
+using test::Describe;
+using test::Inside;
+
 constexpr std::uint32_t kBackground = 0x203040;
 constexpr std::uint32_t kInk = 0xE01008;
-constexpr std::uint32_t kPadding = 0xA5A5A5A5;  // beyond the row's width: never written
-constexpr int kPaddingColumns = 3;
-
-bool AnyFontInstalled() {
-    FILE* pipe = popen("fc-list 2>/dev/null", "r");
-    if (pipe == nullptr) return false;
-    const bool any = std::fgetc(pipe) != EOF;
-    pclose(pipe);
-    return any;
-}
 
 // The hint text's font: a face that is not installed here, so the face that
 // has the characters stands in.
@@ -42,95 +36,28 @@ Font Named(const std::string& name, double points) {
     return font;
 }
 
-// A buffer with rows longer than its width, as shared-memory buffers may be.
-struct Canvas {
-    int width, height;
-    std::vector<std::uint32_t> pixels;
-
-    Canvas(int w, int h)
-        : width(w),
-          height(h),
-          pixels(static_cast<std::size_t>(w + kPaddingColumns) * h, kBackground) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = w; x < w + kPaddingColumns; ++x) pixels[Index(x, y)] = kPadding;
+// The red channel's rise over the background, summed over the canvas.
+long Ink(const Canvas& canvas) {
+    long sum = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            sum += (canvas.At(x, y) >> 16) - (kBackground >> 16);
         }
     }
-    std::size_t Index(int x, int y) const {
-        return static_cast<std::size_t>(y) * (width + kPaddingColumns) + x;
-    }
-    std::uint32_t At(int x, int y) const { return pixels[Index(x, y)] & 0xFFFFFF; }
-    RasterTarget Target() { return {pixels.data(), width, height, width + kPaddingColumns}; }
-
-    bool PaddingIntact() const {
-        for (int y = 0; y < height; ++y) {
-            for (int x = width; x < width + kPaddingColumns; ++x) {
-                if (pixels[Index(x, y)] != kPadding) return false;
-            }
-        }
-        return true;
-    }
-    // The smallest rectangle holding every pixel that is no longer background.
-    PixelRect Inked() const {
-        int left = width, top = height, right = -1, bottom = -1;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (At(x, y) == kBackground) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        if (right < 0) return {};
-        return {left, top, right - left + 1, bottom - top + 1};
-    }
-    long Ink() const {  // the red channel's rise over the background, summed
-        long sum = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) sum += (At(x, y) >> 16) - (kBackground >> 16);
-        }
-        return sum;
-    }
-    bool Has(std::uint32_t rgb) const {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (At(x, y) == rgb) return true;
-            }
-        }
-        return false;
-    }
-};
-
-bool Inside(const PixelRect& inner, const PixelRect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y &&
-           inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
-std::string Describe(const PixelRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
+    return sum;
 }
 
 class TextRasterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!AnyFontInstalled()) GTEST_SKIP() << "no font is installed (fc-list lists none)";
+        if (!test::AnyFontInstalled()) GTEST_SKIP() << "no font is installed (fc-list lists none)";
     }
 
-    // Fontconfig keeps its configuration until told to let go; letting go
-    // here, after every face of ours is closed, leaves LeakSanitizer only
-    // what the raster itself forgot to release.
-    static void TearDownTestSuite() {
-        void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
-        if (fontconfig == nullptr) return;
-        if (auto release = reinterpret_cast<void (*)()>(dlsym(fontconfig, "FcFini"))) release();
-        dlclose(fontconfig);
-    }
+    static void TearDownTestSuite() { test::ReleaseFontconfig(); }
 
     Canvas DrawAlone(const Font& font, const std::string& text, double dpi = 96) {
         const TextSize size = raster.Measure(font, dpi, text);
-        Canvas canvas(size.width + 8, size.height + 8);
+        Canvas canvas(size.width + 8, size.height + 8, kBackground);
         RasterTarget target = canvas.Target();
         raster.Draw(target, font, dpi, text, 4, 4, kInk, Bounds(target));
         return canvas;
@@ -163,7 +90,7 @@ TEST_F(TextRasterTest, JapaneseTextsMeasureAboutOneLineOfTheirPointsAndGrowWithD
 TEST_F(TextRasterTest, InkIsTheColourBlendedOverTheBackgroundWithinTheMeasuredBox) {
     const std::string text = "Vantrel中";
     const TextSize size = raster.Measure(HintFont(), 96, text);
-    Canvas canvas(size.width + 40, size.height + 40);
+    Canvas canvas(size.width + 40, size.height + 40, kBackground);
     RasterTarget target = canvas.Target();
     raster.Draw(target, HintFont(), 96, text, 20, 20, kInk, Bounds(target));
 
@@ -210,7 +137,7 @@ TEST_F(TextRasterTest, NothingIsDrawnOutsideTheClipOrTheTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Canvas canvas(w, h);
+        Canvas canvas(w, h, kBackground);
         RasterTarget target = canvas.Target();
         raster.Draw(target, HintFont(), 96, text, c.left, c.top, kInk, c.clip);
         const PixelRect allowed = Intersect(c.clip, Bounds(target));
@@ -219,7 +146,7 @@ TEST_F(TextRasterTest, NothingIsDrawnOutsideTheClipOrTheTarget) {
         EXPECT_TRUE(Inside(inked, allowed)) << Describe(inked) << " outside " << Describe(allowed);
         EXPECT_TRUE(canvas.PaddingIntact());
     }
-    Canvas untouched(w, h);
+    Canvas untouched(w, h, kBackground);
     RasterTarget target = untouched.Target();
     raster.Draw(target, HintFont(), 96, text, 10, 10, kInk, {0, 0, 0, h});
     raster.Draw(target, HintFont(), 96, text, 10, 10, kInk, {w, 0, 10, h});
@@ -233,7 +160,7 @@ TEST_F(TextRasterTest, EachJapaneseCharacterHasItsOwnGlyphAfterALatinText) {
     std::set<std::vector<std::uint32_t>> pictures;
     for (const std::string character : {"残", "り", "時", "間", "中"}) {
         Canvas canvas = DrawAlone(HintFont(), character);
-        EXPECT_GT(canvas.Ink(), 0) << character;
+        EXPECT_GT(Ink(canvas), 0) << character;
         EXPECT_TRUE(pictures.insert(canvas.pixels).second) << character << " looks like another";
     }
 }
@@ -252,10 +179,10 @@ TEST_F(TextRasterTest, BoldAddsInkAndItalicSlants) {
     bold.Weight = 700;
     italic.Italic = true;
     const Canvas regular = DrawAlone(HintFont(), text);
-    EXPECT_GT(DrawAlone(bold, text).Ink(), regular.Ink() * 11 / 10);
+    EXPECT_GT(Ink(DrawAlone(bold, text)), Ink(regular) * 11 / 10);
     const Canvas slanted = DrawAlone(italic, text);
     EXPECT_NE(slanted.pixels, regular.pixels);
-    EXPECT_NEAR(slanted.Ink(), regular.Ink(), regular.Ink() / 5) << "slanted, not thicker";
+    EXPECT_NEAR(Ink(slanted), Ink(regular), Ink(regular) / 5) << "slanted, not thicker";
 }
 
 }  // namespace

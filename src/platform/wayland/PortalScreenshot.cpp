@@ -20,6 +20,7 @@
 #include <random>
 
 #include "common/Failure.h"
+#include "platform/linux/Termination.h"
 
 namespace vantrel::wayland {
 
@@ -249,6 +250,9 @@ void Request::ThrowCallFailed(GError* error, const std::string& what) {
 // whole program with SIGTERM if the bus went away.
 void Request::Connect() {
     GError* error = nullptr;
+    // GDBus starts its thread with the first connection: it must never take
+    // the signals the program waits for itself.
+    const posix::SignalsHeld held;
     gchar* address = gio_.BusAddress(G_BUS_TYPE_SESSION, nullptr, &error);
     if (address == nullptr) ThrowCallFailed(error, "no session bus for the screenshot portal");
     connection_ = gio_.ConnectSync(

@@ -67,7 +67,7 @@ bool X11Platform::ControlVisible(ControlId control) {
 
 void X11Platform::SetCaption(ControlId label, const std::string& caption) {
     ControlState& found = ControlOfKind(label, ControlKind::Label);
-    const WindowState& state = Loaded(label.Window);
+    WindowState& state = Loaded(label.Window);
     InvalidateControl(state, found);
     found.caption = caption;
     if (found.design.AutoSize) found.sizePending = true;

@@ -109,22 +109,91 @@ bool X11Platform::OverVisibleLabel(const WindowState& state, float x, float y) {
     return false;
 }
 
-// -- Invalidation: the server answers with Expose, and Expose paints ----------------
+// -- Invalidation: what changed is painted again once per batch of events ------
+//
+// Nothing goes through the server's exposures: a changed area is noted, and
+// before the program waits for the next event every noted area is painted
+// again from the picture, once. The rubber band is no area at all: only the
+// one-pixel edges of the outline that is on the screen and of the one that
+// should be are painted, so a move costs the band's perimeter, not its
+// interior.
 
-void X11Platform::Invalidate(const WindowState& state, const PixelRect& area) {
+void X11Platform::Invalidate(WindowState& state, const PixelRect& area) {
     if (!state.visible || state.window == 0) return;
     PixelRect inside;
     if (!Intersect(area, {0, 0, state.width, state.height}, inside)) return;
-    xcb_clear_area(connection_, 1, state.window, static_cast<std::int16_t>(inside.x),
-                   static_cast<std::int16_t>(inside.y), static_cast<std::uint16_t>(inside.width),
-                   static_cast<std::uint16_t>(inside.height));
+    state.dirty.push_back(inside);
 }
 
-void X11Platform::InvalidateControl(const WindowState& state, const ControlState& control) {
+void X11Platform::InvalidateControl(WindowState& state, const ControlState& control) {
     if (control.design.Kind == ControlKind::Timer || control.sizePending) return;
+    if (control.design.Kind == ControlKind::Shape) return;  // its edges, when painting
     PixelRect area = ControlRect(control);
-    // An outline of zero size still covers a pixel.
-    Invalidate(state, {area.x - 1, area.y - 1, area.width + 2, area.height + 2});
+    Invalidate(state, area);
+}
+
+namespace {
+
+// Where the outline of a shape lies: one pixel wide, on the box's own pixels;
+// an outline of zero size still covers a pixel.
+PixelRect OutlineBox(const ControlState& shape) {
+    const PixelRect box = ControlRect(shape);
+    return {box.x, box.y, std::max(box.width, 1), std::max(box.height, 1)};
+}
+
+void AddEdges(const PixelRect& box, std::vector<PixelRect>& areas) {
+    areas.push_back({box.x, box.y, box.width, 1});
+    areas.push_back({box.x, box.y + box.height - 1, box.width, 1});
+    areas.push_back({box.x, box.y, 1, box.height});
+    areas.push_back({box.x + box.width - 1, box.y, 1, box.height});
+}
+
+bool Same(const PixelRect& a, const PixelRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+void X11Platform::PaintPending() {
+    for (auto& entry : windows_) PaintPending(*entry.second);
+}
+
+void X11Platform::PaintPending(WindowState& state) {
+    if (state.window == 0 || !state.visible) {
+        state.dirty.clear();
+        return;
+    }
+    for (ControlState& control : state.controls) {
+        if (control.design.Kind != ControlKind::Shape) continue;
+        const std::optional<PixelRect> wanted =
+            control.visible ? std::optional<PixelRect>(OutlineBox(control)) : std::nullopt;
+        const bool moved = wanted.has_value() != control.paintedOutline.has_value() ||
+                           (wanted && !Same(*wanted, *control.paintedOutline));
+        if (!moved) continue;
+        std::vector<PixelRect> edges;
+        if (control.paintedOutline) AddEdges(*control.paintedOutline, edges);
+        if (wanted) AddEdges(*wanted, edges);
+        for (const PixelRect& edge : edges) Invalidate(state, edge);
+        control.paintedOutline = wanted;
+    }
+    std::vector<PixelRect> areas;
+    areas.swap(state.dirty);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < i && !repeated; ++j) repeated = Same(areas[i], areas[j]);
+        if (!repeated) Paint(state, areas[i]);
+    }
+}
+
+// A window that comes onto the screen is painted whole by its first
+// exposures, outlines included.
+void X11Platform::NoteOutlinesOnScreen(WindowState& state) {
+    state.dirty.clear();
+    for (ControlState& control : state.controls) {
+        if (control.design.Kind != ControlKind::Shape) continue;
+        control.paintedOutline =
+            control.visible ? std::optional<PixelRect>(OutlineBox(control)) : std::nullopt;
+    }
 }
 
 // -- Painting ---------------------------------------------------------------------------

@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "platform/ApiConstants.h"
+#include "platform/linux/VirtualKey.h"
 #include "platform/x11/X11Util.h"
 
 namespace vantrel::x11 {
 namespace {
 
 constexpr double kDefaultDpi = 96;
-constexpr std::uint32_t kKeysymEscape = 0xff1b;
 
 // Xft.dpi from the resources the server keeps on the root window.
 double ResourceDpi(Display* display) {
@@ -96,61 +96,6 @@ std::int16_t ButtonCode(xcb_button_t button) {
     }
 }
 
-// The virtual-key code of a key's unshifted symbol; 0 for keys without one.
-std::int16_t KeysymToVirtualKey(xcb_keysym_t sym) {
-    if (sym >= 'a' && sym <= 'z') return static_cast<std::int16_t>(sym - 'a' + 'A');
-    if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9') || sym == ' ') {
-        return static_cast<std::int16_t>(sym);
-    }
-    if (sym >= 0xffbe && sym <= 0xffd5) return static_cast<std::int16_t>(112 + (sym - 0xffbe));
-    if (sym >= 0xffb0 && sym <= 0xffb9) return static_cast<std::int16_t>(96 + (sym - 0xffb0));
-    switch (sym) {
-        case 0xff08:
-            return 8;  // BackSpace
-        case 0xff09:
-            return 9;  // Tab
-        case 0xff0d:
-            return 13;  // Return
-        case 0xff8d:
-            return 13;  // KP_Enter
-        case 0xff13:
-            return 19;  // Pause
-        case kKeysymEscape:
-            return 27;
-        case 0xff50:
-            return 36;  // Home
-        case 0xff51:
-            return 37;  // Left
-        case 0xff52:
-            return 38;  // Up
-        case 0xff53:
-            return 39;  // Right
-        case 0xff54:
-            return 40;  // Down
-        case 0xff55:
-            return 33;  // Prior
-        case 0xff56:
-            return 34;  // Next
-        case 0xff57:
-            return 35;  // End
-        case 0xff63:
-            return 45;  // Insert
-        case 0xffff:
-            return 46;  // Delete
-        case 0xffe1:
-        case 0xffe2:
-            return 16;  // Shift
-        case 0xffe3:
-        case 0xffe4:
-            return 17;  // Control
-        case 0xffe9:
-        case 0xffea:
-            return 18;  // Alt
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 X11Platform::X11Platform(Display* display)
@@ -180,6 +125,8 @@ X11Platform::~X11Platform() {
     xcb_flush(connection_);
 }
 
+static xcb_window_t EventWindow(const xcb_generic_event_t& event);
+
 // -- Loops ----------------------------------------------------------------------
 
 void X11Platform::RunEventLoop() {
@@ -192,9 +139,13 @@ void X11Platform::ShowModal(WindowId window) {
 }
 
 void X11Platform::DoEvents() {
+    PaintPending();
     XFlush(display_);
     xcb_flush(connection_);
-    while (EventPtr event = TakeWaitingEvent()) Dispatch(*event, std::nullopt);
+    while (EventPtr event = LatestMotion(TakeWaitingEvent())) {
+        Dispatch(*event, std::nullopt);
+        PaintPending();
+    }
     CheckConnection();
 }
 
@@ -214,16 +165,35 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 }
 
 X11Platform::EventPtr X11Platform::NextEvent() {
+    PaintPending();
     XFlush(display_);  // the text drawn through Xft, then everything else
     xcb_flush(connection_);
-    if (EventPtr waiting = TakeWaitingEvent()) return waiting;
+    if (EventPtr waiting = TakeWaitingEvent()) return LatestMotion(std::move(waiting));
     CheckConnection();
     WaitForDisplay(xcb_get_file_descriptor(connection_), MillisecondsToNextTimer(),
                    GrabbingWindow() != nullptr);
-    xcb_generic_event_t* arrived = xcb_poll_for_event(connection_);
+    EventPtr arrived{xcb_poll_for_event(connection_), std::free};
     CheckConnection();
     RunDueTimers();
-    return {arrived, std::free};
+    return LatestMotion(std::move(arrived));
+}
+
+// Of several pointer moves in a row over one window only the last counts:
+// the ones before it are already out of date, and drawing each would leave
+// the band behind the pointer.
+X11Platform::EventPtr X11Platform::LatestMotion(EventPtr event) {
+    if (!event || (event->response_type & 0x7F) != XCB_MOTION_NOTIFY) return event;
+    for (;;) {
+        EventPtr next = TakeWaitingEvent();
+        if (!next) return event;
+        const bool sameMove = (next->response_type & 0x7F) == XCB_MOTION_NOTIFY &&
+                              EventWindow(*next) == EventWindow(*event);
+        if (!sameMove) {
+            deferred_.push_front(std::move(next));
+            return event;
+        }
+        event = std::move(next);
+    }
 }
 
 void X11Platform::CheckConnection() const {
@@ -381,7 +351,7 @@ std::int16_t X11Platform::VirtualKey(xcb_keycode_t keycode) {
     if (keycode < minKeycode_ || keysymsPerKeycode_ == 0) return 0;
     const std::size_t at = static_cast<std::size_t>(keycode - minKeycode_) *
                            static_cast<std::size_t>(keysymsPerKeycode_);
-    return at < keysyms_.size() ? KeysymToVirtualKey(keysyms_[at]) : 0;
+    return at < keysyms_.size() ? posix::VirtualKeyOfKeysym(keysyms_[at]) : 0;
 }
 
 // -- Reports --------------------------------------------------------------------------

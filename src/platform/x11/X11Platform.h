@@ -29,7 +29,8 @@ struct ControlState {
     bool sizePending = false;  // an auto-size label not yet measured
     xcb_pixmap_t image = 0;    // picture boxes: their persistent image
     int imageWidth = 0, imageHeight = 0;
-    std::vector<std::uint32_t> pixels;  // the last image read back
+    std::vector<std::uint32_t> pixels;        // the last image read back
+    std::optional<PixelRect> paintedOutline;  // shapes: the outline now on the screen
     bool timerEnabled = false;
     std::int64_t nextTickMs = 0;
 };
@@ -47,6 +48,7 @@ struct WindowState {
     xcb_pixmap_t image = 0;                        // the persistent image
     int imageWidth = 0, imageHeight = 0;
     std::vector<ControlState> controls;
+    std::vector<PixelRect> dirty;  // to be painted again before the next wait
 };
 
 // The platform over X11: XCB for windows, pictures and input, Xft for text.
@@ -147,8 +149,11 @@ class X11Platform final : public posix::LinuxPlatform {
     // Painting (X11Paint.cpp).
     std::uint32_t PixelOf(const Color& color) const;
     std::uint32_t RgbOf(std::uint32_t pixel) const;
-    void Invalidate(const WindowState& state, const PixelRect& area);
-    void InvalidateControl(const WindowState& state, const ControlState& control);
+    void Invalidate(WindowState& state, const PixelRect& area);
+    void InvalidateControl(WindowState& state, const ControlState& control);
+    void PaintPending();
+    void PaintPending(WindowState& state);
+    void NoteOutlinesOnScreen(WindowState& state);
     void Paint(WindowState& state, const PixelRect& area);
     void PaintControl(const WindowState& state, const ControlState& control, const PixelRect& area);
     void MeasureLabel(ControlState& label);
@@ -161,6 +166,7 @@ class X11Platform final : public posix::LinuxPlatform {
     // The next event, or none when only timers were due (they have run).
     EventPtr NextEvent();
     EventPtr TakeWaitingEvent();
+    EventPtr LatestMotion(EventPtr event);
     xcb_window_t FrameOf(xcb_window_t window);
     void WaitUntilUnmapped(xcb_window_t frame);
     void WaitAndDispatch(std::optional<xcb_window_t> modal);

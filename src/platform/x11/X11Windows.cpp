@@ -265,6 +265,7 @@ void X11Platform::MapWindow(WindowState& state) {
     }
     xcb_map_window(connection_, state.window);
     state.visible = true;
+    NoteOutlinesOnScreen(state);
     if (state.overlay) TakeInputOrWithdraw(state);
     xcb_flush(connection_);
 }
