@@ -26,7 +26,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantrel
         RENAME copyright)
 
-# The Debian package. dpkg-shlibdeps finds the libraries the program links;
+# The Debian package. dpkg-shlibdeps finds the libraries the program links
+# (XCB and Xlib, libwayland-client and xkbcommon);
 # the ones it opens by name at run time (GIO for the editor look-up, Xft and
 # fontconfig for the Japanese texts) are named here, since no tool can see them.
 set(CPACK_GENERATOR DEB)
@@ -45,8 +46,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0, libxft2, libfontconfig1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "One run makes one capture: after an optional countdown the X screen freezes,
-two left clicks pick a rectangle, and the crop is saved as a BMP file that the
+    "One run makes one capture: after an optional countdown the screen freezes
+(on X11, or on Wayland compositors with wlr layer shell and screencopy), two
+left clicks pick a rectangle, and the crop is saved as a BMP file that the
 default application for image/bmp opens. When the editor ends, the temporary
 files are deleted. The user interface is in Japanese.")
 include(CPack)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the native Linux vantrel and runs it on the current X display.
+# Builds the native Linux vantrel and runs it on the current display: the
+# Wayland compositor when WAYLAND_DISPLAY is set, else the X display.
 #
 # Installs what is missing (as root, or through sudo). VANTREL_BUILD_DIR
 # names the build folder (default: build-release/). The Windows build under
@@ -11,10 +12,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
 packages=(cmake g++ make pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev
     libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev libwayland-dev libdecor-0-dev
-    fonts-ipafont-gothic)
+    wayland-protocols libxkbcommon-dev fonts-ipafont-gothic)
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    echo "vantrel: no X display (DISPLAY is empty)." >&2
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "vantrel: no display (neither WAYLAND_DISPLAY nor DISPLAY is set)." >&2
     echo "Run this from a desktop session, or start an X server first, e.g." >&2
     echo "  Xvfb :1 -screen 0 1920x1080x24 -noreset & DISPLAY=:1 $0" >&2
     exit 2

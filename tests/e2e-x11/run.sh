@@ -104,9 +104,9 @@ unregister_editor() {
 }
 
 # The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus.
+# image/bmp, no session bus, and the X display even inside a Wayland session.
 start_tool() {
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
         XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
     TOOL_PID=$!

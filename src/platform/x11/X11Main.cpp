@@ -1,4 +1,5 @@
-// The Linux program's entry: the X11 platform runs the program's core.
+// The program on an X display: Xlib opens the connection, XCB does the rest.
+#include "platform/linux/Backends.h"
 #include "platform/x11/X11Platform.h"
 #include "startup/Program.h"
 
@@ -8,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace vantrel {
 namespace {
 
 constexpr int kNoDisplay = 2;
 
 }  // namespace
 
-int main() {
+int RunOnX11() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
         std::fputs(
@@ -32,6 +34,8 @@ int main() {
                      name);
         return kNoDisplay;
     }
-    vantrel::x11::X11Platform platform(display);
-    return vantrel::RunProgram(platform);
+    x11::X11Platform platform(display);
+    return RunProgram(platform);
 }
+
+}  // namespace vantrel

@@ -1,0 +1,268 @@
+#include "platform/wayland/Connection.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/Failure.h"
+#include "platform/wayland/LayerShellProtocol.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace vantrel::wayland {
+namespace {
+
+template <typename T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+// xdg_wm_base checks that its client is alive.
+void Ping(void* /*data*/, xdg_wm_base* base, std::uint32_t serial) {
+    xdg_wm_base_pong(base, serial);
+}
+const xdg_wm_base_listener kWmBaseListener = {Ping};
+
+// -- wl_output ------------------------------------------------------------------------
+
+void OnGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                std::int32_t, const char*, const char*, std::int32_t) {}
+
+void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t) {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+    auto* output = static_cast<Output*>(data);
+    output->modeWidth = width;
+    output->modeHeight = height;
+}
+
+void OutputDone(void*, wl_output*) {}
+
+void OutputScale(void* data, wl_output*, std::int32_t factor) {
+    static_cast<Output*>(data)->scale = std::max(factor, 1);
+}
+
+void OutputText(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {OnGeometry,  OutputMode, OutputDone,
+                                            OutputScale, OutputText, OutputText};
+
+// -- xdg_output: the place and size that pointer coordinates use ---------------------
+
+void LogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+    auto* output = static_cast<Output*>(data);
+    output->logicalX = x;
+    output->logicalY = y;
+}
+
+void LogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+    auto* output = static_cast<Output*>(data);
+    output->logicalWidth = width;
+    output->logicalHeight = height;
+    output->hasLogical = true;
+}
+
+void XdgOutputDone(void*, zxdg_output_v1*) {}
+
+void XdgOutputName(void* data, zxdg_output_v1*, const char* name) {
+    static_cast<Output*>(data)->connector = name != nullptr ? name : "";
+}
+
+void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {LogicalPosition, LogicalSize, XdgOutputDone,
+                                                    XdgOutputName, XdgOutputDescription};
+
+}  // namespace
+
+Connection::Connection(wl_display* display)
+    : owner_(display, wl_display_disconnect), display_(display) {
+    registry_ = wl_display_get_registry(display_);
+    static const wl_registry_listener listener = {Global, GlobalRemove};
+    wl_registry_add_listener(registry_, &listener, this);
+    Roundtrip();  // the globals
+    if (outputManager != nullptr) {
+        for (auto& output : outputs_) DescribeOutput(*output);
+    }
+    Roundtrip();  // what the outputs tell
+}
+
+Connection::~Connection() {
+    for (auto& output : outputs_) {
+        if (output->xdgOutput != nullptr) zxdg_output_v1_destroy(output->xdgOutput);
+        if (output->output != nullptr) wl_output_destroy(output->output);
+    }
+    if (decorations != nullptr) zxdg_decoration_manager_v1_destroy(decorations);
+    if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
+    if (screencopy != nullptr) zwlr_screencopy_manager_v1_destroy(screencopy);
+    if (layerShell != nullptr) zwlr_layer_shell_v1_destroy(layerShell);
+    if (outputManager != nullptr) zxdg_output_manager_v1_destroy(outputManager);
+    if (wmBase != nullptr) xdg_wm_base_destroy(wmBase);
+    if (seat != nullptr) wl_seat_destroy(seat);
+    if (shm != nullptr) wl_shm_destroy(shm);
+    if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
+    if (compositor != nullptr) wl_compositor_destroy(compositor);
+    if (registry_ != nullptr) wl_registry_destroy(registry_);
+    wl_display_flush(display_);
+}
+
+void Connection::Global(void* data, wl_registry* registry, std::uint32_t name,
+                        const char* interface, std::uint32_t version) {
+    auto& self = *static_cast<Connection*>(data);
+    const std::string offered = interface;
+    if (offered == wl_compositor_interface.name) {
+        self.compositor = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    } else if (offered == wl_subcompositor_interface.name) {
+        self.subcompositor =
+            Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    } else if (offered == wl_shm_interface.name) {
+        self.shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (offered == wl_seat_interface.name && self.seatName_ == 0) {
+        self.seatName_ = name;
+        self.seatVersion_ = version;
+    } else if (offered == wl_output_interface.name) {
+        self.AddOutput(name, version);
+    } else if (offered == xdg_wm_base_interface.name) {
+        self.wmBase = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(self.wmBase, &kWmBaseListener, nullptr);
+    } else if (offered == zxdg_output_manager_v1_interface.name) {
+        self.outputManager = Bind<zxdg_output_manager_v1>(
+            registry, name, zxdg_output_manager_v1_interface, version, 3);
+        for (auto& output : self.outputs_) self.DescribeOutput(*output);
+    } else if (offered == zwlr_layer_shell_v1_interface.name) {
+        self.layerShell =
+            Bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 4);
+    } else if (offered == zwlr_screencopy_manager_v1_interface.name) {
+        self.screencopyVersion = std::min<std::uint32_t>(version, 3);
+        self.screencopy = Bind<zwlr_screencopy_manager_v1>(
+            registry, name, zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (offered == wp_viewporter_interface.name) {
+        self.viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (offered == zxdg_decoration_manager_v1_interface.name) {
+        self.decorations = Bind<zxdg_decoration_manager_v1>(
+            registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    }
+}
+
+// An output that goes away takes no part in the layout any more.
+void Connection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
+    auto& self = *static_cast<Connection*>(data);
+    auto& outputs = self.outputs_;
+    const auto gone = std::find_if(outputs.begin(), outputs.end(),
+                                   [name](const auto& output) { return output->name == name; });
+    if (gone == outputs.end()) return;
+    if ((*gone)->xdgOutput != nullptr) zxdg_output_v1_destroy((*gone)->xdgOutput);
+    wl_output_destroy((*gone)->output);
+    outputs.erase(gone);
+}
+
+void Connection::AddOutput(std::uint32_t name, std::uint32_t version) {
+    auto output = std::make_unique<Output>();
+    output->name = name;
+    output->output = Bind<wl_output>(registry_, name, wl_output_interface, version, 2);
+    wl_output_add_listener(output->output, &kOutputListener, output.get());
+    if (outputManager != nullptr) DescribeOutput(*output);
+    outputs_.push_back(std::move(output));
+}
+
+void Connection::DescribeOutput(Output& output) {
+    if (output.xdgOutput != nullptr) return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(outputManager, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutputListener, &output);
+}
+
+// -- The event flow ----------------------------------------------------------------------
+
+void Connection::Roundtrip() {
+    if (wl_display_roundtrip(display_) < 0) CheckAlive();
+    CheckAlive();
+}
+
+void Connection::Flush() {
+    while (wl_display_flush(display_) < 0 && errno == EAGAIN) {
+        pollfd out{wl_display_get_fd(display_), POLLOUT, 0};
+        poll(&out, 1, -1);
+    }
+    CheckAlive();
+}
+
+bool Connection::Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter) {
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) CheckAlive();
+    }
+    Flush();
+    pollfd in{wl_display_get_fd(display_), POLLIN, 0};
+    if (waiter) {
+        waiter(in.fd, timeoutMs);
+        timeoutMs = 0;  // only to learn whether something came
+    }
+    const int ready = poll(&in, 1, timeoutMs);
+    if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (wl_display_read_events(display_) < 0) CheckAlive();
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    const int handled = wl_display_dispatch_pending(display_);
+    CheckAlive();
+    if ((in.revents & (POLLHUP | POLLERR)) != 0 && handled <= 0) {
+        throw Failure(FailureNumber::InternalError,
+                      "The connection to the Wayland compositor was lost");
+    }
+    return handled > 0;
+}
+
+void Connection::CheckAlive() const {
+    const int error = wl_display_get_error(display_);
+    if (error == 0) return;
+    throw Failure(FailureNumber::InternalError,
+                  std::string("The connection to the Wayland compositor was lost (") +
+                      std::strerror(error) + ")");
+}
+
+// -- The layout ------------------------------------------------------------------------------
+
+Layout Connection::MakeLayout(const std::vector<std::pair<int, int>>& trueSizes) const {
+    std::vector<OutputGeometry> geometry;
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        const Output& output = *outputs_[i];
+        OutputGeometry place;
+        place.bufferWidth = i < trueSizes.size() ? trueSizes[i].first : output.modeWidth;
+        place.bufferHeight = i < trueSizes.size() ? trueSizes[i].second : output.modeHeight;
+        if (output.hasLogical) {
+            place.logicalX = output.logicalX;
+            place.logicalY = output.logicalY;
+            place.logicalWidth = output.logicalWidth;
+            place.logicalHeight = output.logicalHeight;
+        } else {
+            // Without xdg-output: the mode divided by the scale, side by side.
+            place.logicalWidth = output.modeWidth / output.scale;
+            place.logicalHeight = output.modeHeight / output.scale;
+            for (const OutputGeometry& before : geometry) {
+                place.logicalX = std::max(place.logicalX, before.logicalX + before.logicalWidth);
+            }
+        }
+        geometry.push_back(place);
+    }
+    return Layout(std::move(geometry));
+}
+
+wl_seat* Connection::BindSeat(const wl_seat_listener* listener, void* data) {
+    if (seatName_ == 0 || seat != nullptr) return seat;
+    seat = Bind<wl_seat>(registry_, seatName_, wl_seat_interface, seatVersion_, 5);
+    wl_seat_add_listener(seat, listener, data);
+    return seat;
+}
+
+int Connection::LargestScale() const {
+    int scale = 1;
+    for (const auto& output : outputs_) scale = std::max(scale, output->scale);
+    return scale;
+}
+
+}  // namespace vantrel::wayland

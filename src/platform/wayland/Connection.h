@@ -1,0 +1,100 @@
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wayland/Layout.h"
+
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zwlr_screencopy_manager_v1;
+struct wp_viewporter;
+struct zxdg_decoration_manager_v1;
+
+namespace vantrel::wayland {
+
+// One output with what the compositor told about it.
+struct Output {
+    std::uint32_t name = 0;  // the registry's
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    std::string connector;
+    int scale = 1;  // wl_output's whole-number scale
+    int modeWidth = 0, modeHeight = 0;
+    int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
+    bool hasLogical = false;
+};
+
+// The connection to the compositor and the globals the program binds.
+// Protocol objects made here live as long as the connection.
+class Connection {
+  public:
+    // Takes over an open display; it is closed at the end.
+    explicit Connection(wl_display* display);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    wl_display* Display() const { return display_; }
+
+    // Sends what is queued and waits until the compositor has handled it,
+    // dispatching what arrives meanwhile.
+    void Roundtrip();
+    // Sends what is queued without waiting.
+    void Flush();
+    // Dispatches what has arrived, then waits up to `timeoutMs` (-1: no
+    // limit) for more and dispatches that too. False when nothing came.
+    // `waiter`, when given, does the waiting on the connection's descriptor
+    // (it may return early).
+    bool Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter = {});
+    // Fails once the compositor has gone or ended the connection.
+    void CheckAlive() const;
+
+    // The desktop's layout from the outputs' logical places and sizes, with
+    // `trueSizes` (each output's true pixels, in the same order as
+    // Outputs()) or, when empty, each output's mode turned as its scale says.
+    Layout MakeLayout(const std::vector<std::pair<int, int>>& trueSizes = {}) const;
+
+    std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
+    // The whole-number scale of the densest output, for windows of our own.
+    int LargestScale() const;
+    // Binds the first seat with the listener already in place; nullptr when
+    // the compositor offers none.
+    wl_seat* BindSeat(const wl_seat_listener* listener, void* data);
+
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+    wl_shm* shm = nullptr;
+    // The seat is bound by whoever listens to it, so that its first events
+    // are not lost: see BindSeat.
+    wl_seat* seat = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    zxdg_output_manager_v1* outputManager = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    zwlr_screencopy_manager_v1* screencopy = nullptr;
+    std::uint32_t screencopyVersion = 0;
+    wp_viewporter* viewporter = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
+
+  private:
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    void AddOutput(std::uint32_t name, std::uint32_t version);
+    void DescribeOutput(Output& output);
+
+    std::unique_ptr<wl_display, void (*)(wl_display*)> owner_;
+    wl_display* display_;
+    wl_registry* registry_ = nullptr;
+    std::uint32_t seatName_ = 0, seatVersion_ = 0;
+    std::vector<std::unique_ptr<Output>> outputs_;
+};
+
+}  // namespace vantrel::wayland

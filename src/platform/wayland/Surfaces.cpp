@@ -1,0 +1,209 @@
+// The program's surfaces: the overlay's, one per output, and framed windows.
+#include "platform/wayland/Surfaces.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Failure.h"
+#include "platform/linux/Clock.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace vantrel::wayland {
+namespace {
+
+constexpr int kConfigurePatienceMs = 3000;
+// Thin strips (a band's edges) come many at a time; only past this many are
+// they merged into the one area around them.
+constexpr std::size_t kMostPendingAreas = 512;
+
+// Whole area of the union, when a list of areas grows long.
+PixelRect Around(const std::vector<PixelRect>& areas) {
+    int left = areas.front().x, top = areas.front().y;
+    int right = left + areas.front().width, bottom = top + areas.front().height;
+    for (const PixelRect& area : areas) {
+        left = std::min(left, area.x);
+        top = std::min(top, area.y);
+        right = std::max(right, area.x + area.width);
+        bottom = std::max(bottom, area.y + area.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+// -- The overlay --------------------------------------------------------------------------
+
+OverlaySurface::OverlaySurface(Connection& connection, Output& output, const Cover& cover,
+                               double scale, const OverlayRoleMaker& makeRole)
+    : connection_(connection), cover_(cover) {
+    surface_ = wl_compositor_create_surface(connection.compositor);
+    if (connection.viewporter != nullptr) {
+        viewport_ = wp_viewporter_get_viewport(connection.viewporter, surface_);
+        wp_viewport_set_destination(viewport_, cover.logicalWidth, cover.logicalHeight);
+    } else {
+        wl_surface_set_buffer_scale(surface_, std::max(1, static_cast<int>(std::lround(scale))));
+    }
+    role_ = makeRole(connection, surface_, output, cover.logicalWidth, cover.logicalHeight);
+    for (Slot& slot : slots_) slot.pending.push_back(cover.picture);
+}
+
+OverlaySurface::~OverlaySurface() {
+    role_.reset();
+    if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+    wl_surface_destroy(surface_);
+}
+
+void OverlaySurface::Invalidate(const PixelRect& area) {
+    const PixelRect inside = posix::Intersect(area, cover_.picture);
+    if (posix::IsEmpty(inside)) return;
+    dirty_ = true;
+    for (Slot& slot : slots_) {
+        slot.pending.push_back(inside);
+        if (slot.pending.size() > kMostPendingAreas) slot.pending = {Around(slot.pending)};
+    }
+}
+
+void OverlaySurface::Present(const Painter& paint) {
+    if (!dirty_ || !role_->Configured() || role_->Closed()) return;
+    Slot* free = nullptr;
+    for (Slot& slot : slots_) {
+        if (slot.pending.empty() && slot.buffer) continue;
+        if (!slot.buffer || !slot.buffer->Busy()) {
+            free = &slot;
+            break;
+        }
+    }
+    if (free == nullptr) {
+        // Nothing to paint, or both buffers held: the next event brings a release.
+        return;
+    }
+    if (!free->buffer) {
+        free->buffer = std::make_unique<ShmBuffer>(connection_.shm, cover_.picture.width,
+                                                   cover_.picture.height, WL_SHM_FORMAT_XRGB8888);
+    }
+    posix::RasterTarget target = free->buffer->Target();
+    for (const PixelRect& area : free->pending) {
+        paint(target, area, cover_.picture.x, cover_.picture.y);
+    }
+    wl_surface_attach(surface_, free->buffer->Buffer(), 0, 0);
+    for (const PixelRect& area : free->pending) {
+        wl_surface_damage_buffer(surface_, area.x - cover_.picture.x, area.y - cover_.picture.y,
+                                 area.width, area.height);
+    }
+    free->pending.clear();
+    dirty_ = false;
+    if (viewport_ != nullptr) {
+        wp_viewport_set_source(viewport_, wl_fixed_from_int(0), wl_fixed_from_int(0),
+                               wl_fixed_from_int(cover_.picture.width),
+                               wl_fixed_from_int(cover_.picture.height));
+    }
+    wl_surface_commit(surface_);
+    free->buffer->MarkCommitted();
+}
+
+void OverlaySurface::ShowTransparent() {
+    if (!role_->Configured() || role_->Closed()) return;
+    // Fresh shared memory reads as zeros: transparent, and nothing to write.
+    if (!clear_) {
+        clear_ = std::make_unique<ShmBuffer>(connection_.shm, cover_.picture.width,
+                                             cover_.picture.height, WL_SHM_FORMAT_ARGB8888);
+    }
+    role_->LetKeyboardGo();
+    wl_surface_attach(surface_, clear_->Buffer(), 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, cover_.picture.width, cover_.picture.height);
+    wl_surface_commit(surface_);
+}
+
+// -- Framed windows ---------------------------------------------------------------------------
+
+Toplevel::Toplevel(Connection& connection, const std::string& title, int logicalWidth,
+                   int logicalHeight, int scale)
+    : connection_(connection), width_(logicalWidth), height_(logicalHeight), scale_(scale) {
+    if (connection.wmBase == nullptr) {
+        throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
+    }
+    surface_ = wl_compositor_create_surface(connection.compositor);
+    wl_surface_set_buffer_scale(surface_, scale_);
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection.wmBase, surface_);
+    static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
+    xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    static const xdg_toplevel_listener toplevelListener = {
+        OnToplevelConfigure, OnClose,
+        [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds: the size is fixed
+        [](void*, xdg_toplevel*, wl_array*) {}};                  // what the compositor offers
+    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+    xdg_toplevel_set_title(toplevel_, title.c_str());
+    xdg_toplevel_set_app_id(toplevel_, "vantrel");
+    // Equal smallest and largest sizes: not resizable, and tiling
+    // compositors let it float.
+    xdg_toplevel_set_min_size(toplevel_, width_, height_);
+    xdg_toplevel_set_max_size(toplevel_, width_, height_);
+    if (connection.decorations != nullptr) {
+        decoration_ =
+            zxdg_decoration_manager_v1_get_toplevel_decoration(connection.decorations, toplevel_);
+        zxdg_toplevel_decoration_v1_set_mode(decoration_,
+                                             ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    wl_surface_commit(surface_);
+}
+
+Toplevel::~Toplevel() {
+    if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+    xdg_toplevel_destroy(toplevel_);
+    xdg_surface_destroy(xdgSurface_);
+    wl_surface_destroy(surface_);
+    buffers_[0].reset();
+    buffers_[1].reset();
+}
+
+void Toplevel::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+    xdg_surface_ack_configure(surface, serial);
+    static_cast<Toplevel*>(data)->configured_ = true;
+}
+
+// The size is fixed: the compositor's suggestion is not taken.
+void Toplevel::OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+
+void Toplevel::OnClose(void* data, xdg_toplevel* /*toplevel*/) {
+    static_cast<Toplevel*>(data)->closeAsked_ = true;
+}
+
+void Toplevel::WaitUntilConfigured() {
+    const std::int64_t deadline = posix::NowMs() + kConfigurePatienceMs;
+    while (!configured_) {
+        const std::int64_t left = deadline - posix::NowMs();
+        if (left <= 0) {
+            throw Failure(FailureNumber::InternalError,
+                          "The compositor did not answer for a new window");
+        }
+        connection_.Wait(static_cast<int>(left));
+    }
+}
+
+void Toplevel::Present(const std::function<void(posix::RasterTarget&)>& paint) {
+    if (!configured_) return;
+    std::unique_ptr<ShmBuffer>* free = nullptr;
+    for (auto& buffer : buffers_) {
+        if (!buffer || !buffer->Busy()) {
+            free = &buffer;
+            break;
+        }
+    }
+    if (free == nullptr) free = &buffers_[0];  // both held: a new one takes its place
+    if (!*free || (*free)->Busy()) {
+        *free = std::make_unique<ShmBuffer>(connection_.shm, width_ * scale_, height_ * scale_,
+                                            WL_SHM_FORMAT_XRGB8888);
+    }
+    posix::RasterTarget target = (*free)->Target();
+    paint(target);
+    wl_surface_attach(surface_, (*free)->Buffer(), 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, target.width, target.height);
+    wl_surface_commit(surface_);
+    (*free)->MarkCommitted();
+    presented_ = true;
+}
+
+}  // namespace vantrel::wayland

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/Raster.h"
+#include "platform/wayland/Connection.h"
+#include "platform/wayland/ShmBuffer.h"
+
+struct wp_viewport;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
+struct zwlr_layer_surface_v1;
+
+namespace vantrel::wayland {
+
+// Paints the given part of the picture into a target whose pixel (0, 0) is
+// the picture's (originX, originY).
+using Painter = std::function<void(posix::RasterTarget& target, const PixelRect& area, int originX,
+                                   int originY)>;
+
+// The role that puts an overlay surface above everything on its output.
+class OverlayRole {
+  public:
+    virtual ~OverlayRole() = default;
+    // The compositor has answered the first commit and the answer is acknowledged.
+    virtual bool Configured() const = 0;
+    // The compositor will not show the surface any more.
+    virtual bool Closed() const = 0;
+    // From the next commit on the keyboard may go elsewhere.
+    virtual void LetKeyboardGo() = 0;
+};
+
+// A role for `surface` on `output`, covering logicalWidth × logicalHeight
+// from the output's top-left corner.
+using OverlayRoleMaker = std::function<std::unique_ptr<OverlayRole>(
+    Connection& connection, wl_surface* surface, Output& output, int logicalWidth,
+    int logicalHeight)>;
+
+// A layer surface on the overlay layer, anchored top-left, taking the keyboard.
+std::unique_ptr<OverlayRole> MakeLayerRole(Connection& connection, wl_surface* surface,
+                                           Output& output, int logicalWidth, int logicalHeight);
+
+// One output's part of the overlay: a part of the picture shown pixel for
+// pixel (or scaled to the output, where its scale is lower). Two buffers take
+// turns, so the one the compositor still reads is never written; each knows
+// which areas changed since it was last shown, and only those are painted.
+class OverlaySurface {
+  public:
+    OverlaySurface(Connection& connection, Output& output, const Cover& cover, double scale,
+                   const OverlayRoleMaker& makeRole);
+    ~OverlaySurface();
+    OverlaySurface(const OverlaySurface&) = delete;
+    OverlaySurface& operator=(const OverlaySurface&) = delete;
+
+    wl_surface* Surface() const { return surface_; }
+    const PixelRect& Shows() const { return cover_.picture; }
+    bool Configured() const { return role_->Configured(); }
+    bool Closed() const { return role_->Closed(); }
+
+    // An area of the picture to paint again.
+    void Invalidate(const PixelRect& area);
+    // Paints what changed into a buffer the compositor does not hold, and
+    // shows it. Waits for a release when both are held.
+    void Present(const Painter& paint);
+    // Shows nothing and lets the keyboard go, but still holds the pointer.
+    void ShowTransparent();
+
+  private:
+    struct Slot {
+        std::unique_ptr<ShmBuffer> buffer;
+        std::vector<PixelRect> pending;  // picture areas not yet painted into it
+    };
+
+    Connection& connection_;
+    Cover cover_;
+    wl_surface* surface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    std::unique_ptr<OverlayRole> role_;
+    Slot slots_[2];
+    std::unique_ptr<ShmBuffer> clear_;
+    bool dirty_ = true;  // something changed since the last Present
+};
+
+// A window with a title that the compositor frames and places: the
+// countdown and the message. Its size is fixed, in logical pixels; it is
+// drawn at `scale` buffer pixels per logical pixel.
+class Toplevel {
+  public:
+    Toplevel(Connection& connection, const std::string& title, int logicalWidth, int logicalHeight,
+             int scale);
+    ~Toplevel();
+    Toplevel(const Toplevel&) = delete;
+    Toplevel& operator=(const Toplevel&) = delete;
+
+    wl_surface* Surface() const { return surface_; }
+    int Scale() const { return scale_; }
+    bool Configured() const { return configured_; }
+    bool CloseAsked() const { return closeAsked_; }
+    bool Presented() const { return presented_; }
+    // Waits (bounded) for the compositor's first configure.
+    void WaitUntilConfigured();
+    // Paints the whole window and shows it.
+    void Present(const std::function<void(posix::RasterTarget&)>& paint);
+
+  private:
+    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
+    static void OnToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
+                                    std::int32_t height, wl_array* states);
+    static void OnClose(void* data, xdg_toplevel* toplevel);
+
+    Connection& connection_;
+    int width_, height_, scale_;
+    wl_surface* surface_ = nullptr;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    bool configured_ = false;
+    bool closeAsked_ = false;
+    bool presented_ = false;
+    std::unique_ptr<ShmBuffer> buffers_[2];
+};
+
+}  // namespace vantrel::wayland

@@ -1,0 +1,56 @@
+// The program on a Wayland compositor: the connection, the routes it offers
+// for reading the screen and showing the overlay, and the core on top.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/Backends.h"
+#include "platform/wayland/WaylandPlatform.h"
+#include "startup/Program.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kCannotStart = 2;
+constexpr int kFailed = 1;
+
+// The interfaces the program cannot do without, by the names compositors
+// advertise them under; the first one missing, or nullptr.
+const char* MissingInterface(const wayland::Connection& connection) {
+    if (connection.compositor == nullptr) return "wl_compositor";
+    if (connection.shm == nullptr) return "wl_shm";
+    if (connection.layerShell == nullptr) return "zwlr_layer_shell_v1";
+    if (connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
+    return nullptr;
+}
+
+}  // namespace
+
+int RunOnWayland() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr,
+                     "vantrel: cannot connect to the Wayland compositor \"%s\" (%s): none "
+                     "answers there, or XDG_RUNTIME_DIR is not this session's.\n",
+                     name != nullptr ? name : "", std::strerror(errno));
+        return kCannotStart;
+    }
+    try {
+        auto connection = std::make_unique<wayland::Connection>(display);
+        if (const char* missing = MissingInterface(*connection)) {
+            std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
+            return kFailed;
+        }
+        auto capture = wayland::MakeScreencopySource(*connection);
+        wayland::WaylandPlatform platform(std::move(connection), std::move(capture),
+                                          wayland::MakeLayerRole);
+        return RunProgram(platform);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),
+                     failure.Description().c_str());
+        return kFailed;
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,204 @@
+#include "platform/wayland/WaylandPlatform.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/linux/Clock.h"
+#include "platform/linux/VirtualKey.h"
+
+namespace vantrel::wayland {
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<Connection> connection,
+                                 std::unique_ptr<CaptureSource> capture,
+                                 OverlayRoleMaker overlayRole)
+    : connection_(std::move(connection)),
+      capture_(std::move(capture)),
+      overlayRole_(std::move(overlayRole)),
+      layout_(connection_->MakeLayout()),
+      input_(std::make_unique<Input>(*connection_)) {
+    connection_->Roundtrip();  // the seat's pointer and keyboard, and its keymap
+}
+
+WaylandPlatform::~WaylandPlatform() {
+    for (auto& entry : windows_) ReleaseWindow(*entry.second);
+    input_.reset();
+    try {
+        connection_->Flush();
+    } catch (const Failure&) {
+        // The compositor is gone: nothing is left to tell it.
+    }
+}
+
+// -- Loops ------------------------------------------------------------------------------------
+
+void WaylandPlatform::RunEventLoop() {
+    while (AnyWindowLoaded()) WaitAndDispatch();
+    // A compositor lost meanwhile (while the editor ran, say) ends the run as
+    // a failure: only an answer shows it is still there.
+    connection_->Roundtrip();
+}
+
+void WaylandPlatform::DoEvents() {
+    connection_->Wait(0);
+    HandleInput();
+    PresentAll();
+    connection_->Flush();
+}
+
+void WaylandPlatform::WaitAndDispatch(int mostMs) {
+    PresentAll();
+    int timeout = MillisecondsToNextTimer();
+    if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
+    connection_->Wait(
+        timeout, [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, OverlayShown()); });
+    RunDueTimers();
+    // A framed window closed by the compositor goes as if unloaded.
+    for (auto& entry : windows_) {
+        WindowState& state = *entry.second;
+        if (state.loaded && state.toplevel && state.toplevel->CloseAsked()) Unload(state.id);
+    }
+    HandleInput();
+    PresentAll();
+}
+
+bool WaylandPlatform::OverlayShown() const {
+    return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
+        return entry.second->loaded && entry.second->overlay && entry.second->visible;
+    });
+}
+
+// -- Timers -----------------------------------------------------------------------------------
+
+int WaylandPlatform::MillisecondsToNextTimer() const {
+    std::optional<std::int64_t> next;
+    for (const auto& entry : windows_) {
+        if (!entry.second->loaded) continue;
+        for (const ControlState& control : entry.second->controls) {
+            if (control.timerEnabled && (!next || control.nextTickMs < *next)) {
+                next = control.nextTickMs;
+            }
+        }
+    }
+    if (!next) return -1;
+    return static_cast<int>(std::max<std::int64_t>(*next - posix::NowMs(), 0));
+}
+
+void WaylandPlatform::RunDueTimers() {
+    const std::int64_t now = posix::NowMs();
+    std::vector<ControlId> due;
+    for (const auto& entry : windows_) {
+        if (!entry.second->loaded) continue;
+        const auto& controls = entry.second->controls;
+        for (std::size_t slot = 0; slot < controls.size(); ++slot) {
+            if (controls[slot].timerEnabled && controls[slot].nextTickMs <= now) {
+                due.push_back({entry.first, static_cast<int>(slot)});
+            }
+        }
+    }
+    // A tick may unload its window or stop other timers: each is checked again.
+    for (const ControlId& timer : due) {
+        if (!IsLoaded(timer.Window)) continue;
+        ControlState& control = Control(timer);
+        if (!control.timerEnabled) continue;
+        control.nextTickMs = now + control.design.IntervalMs;
+        Loaded(timer.Window).owner->Timer(timer.Slot);
+    }
+}
+
+// -- Input ------------------------------------------------------------------------------------
+
+WindowState* WaylandPlatform::WindowOfSurface(wl_surface* surface, std::size_t* output) const {
+    if (surface == nullptr) return nullptr;
+    for (const auto& entry : windows_) {
+        WindowState& state = *entry.second;
+        if (!state.loaded) continue;
+        for (std::size_t i = 0; i < state.surfaces.size(); ++i) {
+            if (state.surfaces[i]->Surface() != surface) continue;
+            if (output != nullptr) *output = state.outputOf[i];
+            return &state;
+        }
+        if (state.toplevel && state.toplevel->Surface() == surface) return &state;
+    }
+    return nullptr;
+}
+
+// Queued input goes to the windows now, outside the protocol library. Of
+// several motions in a row only the last counts.
+void WaylandPlatform::HandleInput() {
+    auto& queue = input_->Queue();
+    while (!queue.empty()) {
+        const InputEvent event = queue.front();
+        queue.pop_front();
+        if (event.kind == InputEvent::Kind::Motion && !queue.empty() &&
+            queue.front().kind == InputEvent::Kind::Motion &&
+            queue.front().surface == event.surface) {
+            continue;
+        }
+        if (modal_ != nullptr) continue;  // the message is up: the others take nothing
+        std::size_t output = 0;
+        WindowState* state = WindowOfSurface(event.surface, &output);
+        if (state == nullptr || !state->visible) continue;
+        InputEvent placed = event;
+        if (state->overlay) {
+            int x = 0, y = 0;
+            layout_.ToPicture(output, event.x, event.y, x, y);
+            placed.x = x - state->left;
+            placed.y = y - state->top;
+        } else {
+            placed.x = static_cast<int>(event.x * state->scale);
+            placed.y = static_cast<int>(event.y * state->scale);
+        }
+        DeliverToWindow(*state, placed);
+    }
+}
+
+void WaylandPlatform::DeliverToWindow(WindowState& state, const InputEvent& event) {
+    const auto x = static_cast<float>(event.x);
+    const auto y = static_cast<float>(event.y);
+    switch (event.kind) {
+        case InputEvent::Kind::Motion:
+            if (OverVisibleLabel(state, x, y)) break;  // the label takes it
+            state.owner->Form_MouseMove(event.held, event.shift, x, y);
+            break;
+        case InputEvent::Kind::Press:
+            if (OverVisibleLabel(state, x, y)) break;
+            state.owner->Form_MouseDown(event.button, event.shift, x, y);
+            break;
+        case InputEvent::Kind::Key: {
+            const std::int16_t code = posix::VirtualKeyOfKeysym(event.keysym);
+            if (code != 0) state.owner->Form_KeyDown(code, event.shift);
+            break;
+        }
+        case InputEvent::Kind::Release:
+            break;  // no window of the program binds a release
+    }
+}
+
+// -- Reports ----------------------------------------------------------------------------------
+
+void WaylandPlatform::ReportUnhandledFailure(const Failure& failure) {
+    const int number = static_cast<int>(failure.Number());
+    std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
+    std::fflush(stderr);
+    try {
+        connection_->CheckAlive();
+        ShowMessageDialog(
+            "実行時エラー '" + std::to_string(number) + "':\n\n" + failure.Description(),
+            "Vantrel");
+    } catch (const Failure& dialog) {
+        std::fprintf(stderr, "vantrel: (the message could not be shown: %s)\n",
+                     dialog.Description().c_str());
+    }
+}
+
+int WaylandPlatform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
+    try {
+        ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
+    } catch (const Failure& dialog) {
+        // Without a way to show it, the message still reaches the user.
+        std::fprintf(stderr, "vantrel: %s (%s)\n", prompt.c_str(), dialog.Description().c_str());
+    }
+    return 1;  // OK
+}
+
+}  // namespace vantrel::wayland

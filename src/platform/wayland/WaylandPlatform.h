@@ -1,0 +1,188 @@
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/TextRaster.h"
+#include "platform/wayland/CaptureSource.h"
+#include "platform/wayland/Connection.h"
+#include "platform/wayland/Input.h"
+#include "platform/wayland/Surfaces.h"
+
+namespace vantrel::wayland {
+
+// One control of a loaded window, painted by the program into its window.
+struct ControlState {
+    ControlDesign design;
+    float left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    std::string caption;
+    bool sizePending = false;          // an auto-size label not yet measured
+    std::vector<std::uint32_t> image;  // picture boxes: their persistent image, 0x00RRGGBB
+    int imageWidth = 0, imageHeight = 0;
+    bool timerEnabled = false;
+    std::int64_t nextTickMs = 0;
+};
+
+// A design colour as 0x00RRGGBB; system colours are those of a classic desktop.
+std::uint32_t RgbOf(const Color& color);
+
+struct WindowState {
+    WindowId id = 0;
+    bool loaded = true;
+    WindowEvents* owner = nullptr;
+    WindowDesign design;
+    bool overlay = false;  // borderless: the frozen screen over every output
+    bool visible = false;
+    double scale = 1;                              // its pixels per design pixel
+    int left = 0, top = 0, width = 0, height = 0;  // inside, its pixels
+    std::vector<std::uint32_t> image;              // the persistent image, 0x00RRGGBB
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<ControlState> controls;
+    std::vector<std::unique_ptr<OverlaySurface>> surfaces;  // the overlay's, one per output
+    std::vector<std::size_t> outputOf;                      // the layout's output of each
+    std::unique_ptr<Toplevel> toplevel;                     // a framed window's
+    bool dirty = false;                                     // a framed window to paint again
+};
+
+// The platform on a Wayland compositor: surfaces painted by the program in
+// shared memory, the screen read through a capture source, input from the
+// seat. The overlay's pixels are the picture's: true pixels of the outputs.
+class WaylandPlatform final : public posix::LinuxPlatform {
+  public:
+    WaylandPlatform(std::unique_ptr<Connection> connection, std::unique_ptr<CaptureSource> capture,
+                    OverlayRoleMaker overlayRole);
+    ~WaylandPlatform() override;
+    WaylandPlatform(const WaylandPlatform&) = delete;
+    WaylandPlatform& operator=(const WaylandPlatform&) = delete;
+
+    void RunEventLoop() override;
+    void ReportUnhandledFailure(const Failure& failure) override;
+
+    WindowId LoadWindow(const WindowDesign& design, WindowEvents& owner) override;
+    void Show(WindowId window) override;
+    void ShowModal(WindowId window) override;
+    void Hide(WindowId window) override;
+    void Unload(WindowId window) noexcept override;
+    bool IsLoaded(WindowId window) const override;
+
+    void SetWindowWidth(WindowId window, float units) override;
+    void SetWindowHeight(WindowId window, float units) override;
+    void SetWindowTop(WindowId window, float units) override;
+    void SetWindowLeft(WindowId window, float units) override;
+    float ScaleWidth(WindowId window) override;
+    float ScaleHeight(WindowId window) override;
+    Handle hWnd(WindowId window) override;
+
+    float ScreenWidth() override;
+    float ScreenHeight() override;
+    float TwipsPerPixelX() override { return TwipsPerPixel(); }
+    float TwipsPerPixelY() override { return TwipsPerPixel(); }
+
+    Handle hDC(WindowId window) override;
+    Handle hDC(ControlId picture) override;
+    PixelView PersistentImage(ControlId picture) override;
+
+    float ControlLeft(ControlId control) override;
+    float ControlTop(ControlId control) override;
+    float ControlWidth(ControlId control) override;
+    float ControlHeight(ControlId control) override;
+    void SetControlLeft(ControlId control, float pixels) override;
+    void SetControlTop(ControlId control, float pixels) override;
+    void SetControlWidth(ControlId control, float pixels) override;
+    void SetControlHeight(ControlId control, float pixels) override;
+    void SetControlVisible(ControlId control, bool visible) override;
+    bool ControlVisible(ControlId control) override;
+    void SetCaption(ControlId label, const std::string& caption) override;
+    std::string Caption(ControlId label) override;
+    void SetTimerEnabled(ControlId timer, bool enabled) override;
+
+    void DoEvents() override;
+
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+
+    Handle GetDesktopWindow() override;
+    Handle GetDC(Handle window) override;
+    int ReleaseDC(Handle window, Handle dc) noexcept override;
+    bool GetWindowRect(Handle window, RECT32& rect) override;
+    bool BitBlt(Handle destination, int x, int y, int width, int height, Handle source, int sourceX,
+                int sourceY, std::uint32_t rop) override;
+    bool SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
+                      std::uint32_t flags) override;
+
+  protected:
+    void FlushDisplay() override;
+
+  private:
+    // Windows (WaylandWindows.cpp).
+    WindowState& Loaded(WindowId window) const;
+    WindowState* ByHandle(Handle window) const;
+    ControlState& Control(ControlId control) const;
+    ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
+    bool AnyWindowLoaded() const;
+    void CreateControls(WindowState& state);
+    void ShowOverlay(WindowState& state);
+    void ShowFramed(WindowState& state);
+    void HideOverlay(WindowState& state);
+    void ReleaseWindow(WindowState& state) noexcept;
+    void ResizeControl(ControlId control, float width, float height);
+    int Scaled(const WindowState& state, double designPixels) const;
+    float TwipsPerPixel() const;
+
+    // Pictures (WaylandImages.cpp).
+    struct ImageRef {
+        std::uint32_t* pixels = nullptr;
+        int width = 0, height = 0;
+        WindowState* shownIn = nullptr;  // a visible window showing it
+    };
+    std::optional<ImageRef> ImageOf(Handle dc);
+    void EnsureWindowImage(WindowState& state);
+    void EnsurePictureImage(ControlState& picture);
+
+    // Painting (WaylandPaint.cpp).
+    void Invalidate(WindowState& state, const PixelRect& area);
+    void InvalidateControl(WindowState& state, const ControlState& control);
+    void PaintOverlay(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
+                      int originX, int originY);
+    void PaintFramed(WindowState& state, posix::RasterTarget& target);
+    void PaintControls(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
+                       int originX, int originY);
+    void PresentAll();
+    void MeasureLabel(const WindowState& state, ControlState& label);
+    void EnsureMeasured(const WindowState& state, ControlState& control);
+    bool OverVisibleLabel(const WindowState& state, float x, float y);
+
+    // Events and loops (WaylandPlatform.cpp).
+    void WaitAndDispatch(int mostMs = -1);
+    bool OverlayShown() const;
+    void HandleInput();
+    void DeliverToWindow(WindowState& state, const InputEvent& event);
+    WindowState* WindowOfSurface(wl_surface* surface, std::size_t* output = nullptr) const;
+    void RunDueTimers();
+    int MillisecondsToNextTimer() const;
+
+    // The message dialog (WaylandDialog.cpp).
+    void ShowMessageDialog(const std::string& text, const std::string& title);
+
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<CaptureSource> capture_;
+    OverlayRoleMaker overlayRole_;
+    Layout layout_;
+    std::unique_ptr<Input> input_;
+    posix::TextRaster text_;
+    std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
+    WindowId nextId_ = 1;
+    std::map<WindowId, std::unique_ptr<WindowState>> windows_;
+    wl_surface* modal_ = nullptr;  // while the message is up, only it takes input
+};
+
+}  // namespace vantrel::wayland

@@ -1,0 +1,402 @@
+// Windows: loading, showing, hiding, geometry, and the state of controls.
+#include <algorithm>
+#include <cmath>
+
+#include "common/Numbers.h"
+#include "platform/ApiConstants.h"
+#include "platform/linux/Clock.h"
+#include "platform/wayland/WaylandPlatform.h"
+
+namespace vantrel::wayland {
+namespace {
+
+constexpr int kReleasePatienceMs = 5000;
+// Window handles are their ids above this, so that no handle is 0 and none
+// is the desktop's.
+constexpr Handle kWindowHandleBase = 0x100;
+
+[[noreturn]] void ThrowInvalid() {
+    throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
+}
+
+int Pixels(float value) {
+    return RoundToInt32(value);
+}
+
+}  // namespace
+
+// -- Bookkeeping ---------------------------------------------------------------------------
+
+WindowState& WaylandPlatform::Loaded(WindowId window) const {
+    const auto found = windows_.find(window);
+    if (found == windows_.end() || !found->second->loaded) ThrowInvalid();
+    return *found->second;
+}
+
+WindowState* WaylandPlatform::ByHandle(Handle window) const {
+    const auto found = windows_.find(static_cast<WindowId>(window - kWindowHandleBase));
+    if (found == windows_.end() || !found->second->loaded) return nullptr;
+    return found->second.get();
+}
+
+ControlState& WaylandPlatform::Control(ControlId control) const {
+    WindowState& state = Loaded(control.Window);
+    if (control.Slot < 0 || static_cast<std::size_t>(control.Slot) >= state.controls.size()) {
+        ThrowInvalid();
+    }
+    return state.controls[static_cast<std::size_t>(control.Slot)];
+}
+
+ControlState& WaylandPlatform::ControlOfKind(ControlId control, ControlKind kind) const {
+    ControlState& found = Control(control);
+    if (found.design.Kind != kind) ThrowInvalid();
+    return found;
+}
+
+bool WaylandPlatform::AnyWindowLoaded() const {
+    return std::any_of(windows_.begin(), windows_.end(),
+                       [](const auto& entry) { return entry.second->loaded; });
+}
+
+// Designs are laid out at 96 dots per inch, that is one design pixel per
+// logical pixel; the window's own pixels may be finer.
+int WaylandPlatform::Scaled(const WindowState& state, double designPixels) const {
+    return static_cast<int>(std::lround(designPixels * state.scale));
+}
+
+// The picture's pixels are the finest the outputs have: an inch holds 96
+// logical pixels, so the length unit per picture pixel shrinks with the scale.
+float WaylandPlatform::TwipsPerPixel() const {
+    return static_cast<float>(1440.0 / (96.0 * layout_.Scale()));
+}
+
+// -- Loading and unloading -----------------------------------------------------------------
+
+WindowId WaylandPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
+    const WindowId id = nextId_++;
+    auto created = std::make_unique<WindowState>();
+    WindowState& state = *created;
+    state.id = id;
+    state.owner = &owner;
+    state.design = design;
+    state.overlay = design.Border != BorderStyle::FixedToolWindow;
+    state.scale = state.overlay ? layout_.Scale() : connection_->LargestScale();
+    state.width = Scaled(state, design.ClientWidth);
+    state.height = Scaled(state, design.ClientHeight);
+    windows_[id] = std::move(created);
+    CreateControls(state);
+    owner.Window = id;
+    owner.Form_Load();
+    return id;
+}
+
+void WaylandPlatform::CreateControls(WindowState& state) {
+    for (const ControlDesign& design : state.design.Controls) {
+        ControlState control;
+        control.design = design;
+        control.left = static_cast<float>(Scaled(state, design.Left));
+        control.top = static_cast<float>(Scaled(state, design.Top));
+        control.width = static_cast<float>(Scaled(state, design.Width));
+        control.height = static_cast<float>(Scaled(state, design.Height));
+        control.visible = design.Visible && design.Kind != ControlKind::Timer;
+        control.caption = design.Caption;
+        // Measured when first needed, so loading fonts never delays the freeze.
+        control.sizePending = design.Kind == ControlKind::Label && design.AutoSize;
+        state.controls.push_back(std::move(control));
+    }
+    for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
+        const ControlDesign& design = state.controls[slot].design;
+        if (design.Kind == ControlKind::Timer && design.Enabled) {
+            SetTimerEnabled({state.id, static_cast<int>(slot)}, true);
+        }
+    }
+}
+
+bool WaylandPlatform::IsLoaded(WindowId window) const {
+    const auto found = windows_.find(window);
+    return found != windows_.end() && found->second->loaded;
+}
+
+void WaylandPlatform::Unload(WindowId window) noexcept {
+    const auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    ReleaseWindow(*found->second);
+    try {
+        connection_->Flush();
+    } catch (const Failure&) {
+        // Unloading cannot fail; a lost compositor is met by the event loop.
+    }
+}
+
+void WaylandPlatform::ReleaseWindow(WindowState& state) noexcept {
+    if (!state.loaded) return;
+    for (const auto& surface : state.surfaces) input_->Forget(surface->Surface());
+    state.surfaces.clear();
+    if (state.toplevel) input_->Forget(state.toplevel->Surface());
+    state.toplevel.reset();
+    state.loaded = false;  // from here on the window counts as unloaded
+    state.visible = false;
+    state.image.clear();
+    state.image.shrink_to_fit();
+    for (ControlState& control : state.controls) {
+        control.timerEnabled = false;
+        control.image.clear();
+        control.image.shrink_to_fit();
+    }
+}
+
+// -- Showing and hiding ----------------------------------------------------------------------
+
+void WaylandPlatform::Show(WindowId window) {
+    WindowState& state = Loaded(window);
+    if (state.visible) return;
+    if (state.overlay) {
+        ShowOverlay(state);
+    } else {
+        ShowFramed(state);
+    }
+}
+
+// One surface per output, each showing its part of the window's picture.
+// It is up, and takes input, once every output's surface is configured.
+void WaylandPlatform::ShowOverlay(WindowState& state) {
+    EnsureWindowImage(state);
+    auto& outputs = connection_->Outputs();
+    for (std::size_t i = 0; i < layout_.Count() && i < outputs.size(); ++i) {
+        Cover cover = layout_.CoverOf(i, state.width, state.height);
+        if (cover.logicalWidth <= 0) continue;
+        // The window lies at the picture's origin: it shows its own pixels.
+        cover.picture.x -= state.left;
+        cover.picture.y -= state.top;
+        state.surfaces.push_back(std::make_unique<OverlaySurface>(*connection_, *outputs[i], cover,
+                                                                  layout_.Scale(), overlayRole_));
+        state.outputOf.push_back(i);
+    }
+    state.visible = true;
+    const std::int64_t deadline = posix::NowMs() + 3000;
+    const auto configured = [&] {
+        return std::all_of(state.surfaces.begin(), state.surfaces.end(),
+                           [](const auto& surface) { return surface->Configured(); });
+    };
+    while (!configured()) {
+        const std::int64_t left = deadline - posix::NowMs();
+        if (left <= 0) {
+            throw Failure(FailureNumber::InternalError,
+                          "The compositor did not answer for the frozen screen");
+        }
+        connection_->Wait(static_cast<int>(left));
+    }
+    PresentAll();
+    connection_->Flush();
+}
+
+void WaylandPlatform::ShowFramed(WindowState& state) {
+    const int scale = connection_->LargestScale();
+    state.toplevel =
+        std::make_unique<Toplevel>(*connection_, state.design.Caption, state.design.ClientWidth,
+                                   state.design.ClientHeight, scale);
+    state.visible = true;
+    state.toplevel->WaitUntilConfigured();
+    PresentAll();
+    connection_->Flush();
+}
+
+void WaylandPlatform::ShowModal(WindowId window) {
+    Show(window);
+    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch();
+}
+
+void WaylandPlatform::Hide(WindowId window) {
+    WindowState& state = Loaded(window);
+    if (!state.visible) return;
+    if (state.overlay) {
+        HideOverlay(state);
+    } else {
+        input_->Forget(state.toplevel->Surface());
+        state.toplevel.reset();
+        // The compositor has taken it off before anything else is asked of it
+        // (the screen's next frame is copied without it).
+        connection_->Roundtrip();
+    }
+    state.visible = false;
+}
+
+// The overlay goes from the screen at once. While a button is still down
+// (the press that ended the selection), a clear surface stays in its place,
+// without the keyboard, until the button comes up: the compositor sends a
+// release to the surface that had the press, so it reaches nobody beneath.
+// Gone with the button still down, the release would go to the window under
+// the pointer.
+void WaylandPlatform::HideOverlay(WindowState& state) {
+    if (input_->ButtonsHeld()) {
+        for (const auto& surface : state.surfaces) surface->ShowTransparent();
+        const std::int64_t deadline = posix::NowMs() + kReleasePatienceMs;
+        while (input_->ButtonsHeld()) {
+            const std::int64_t left = deadline - posix::NowMs();
+            if (left <= 0) break;
+            connection_->Wait(static_cast<int>(left));
+        }
+        input_->Queue().clear();  // what came meanwhile was meant for nobody
+    }
+    for (const auto& surface : state.surfaces) input_->Forget(surface->Surface());
+    state.surfaces.clear();
+    state.outputOf.clear();
+    connection_->Flush();
+    // Nothing is shown from the window's picture any more: its memory goes
+    // back before the editor starts.
+    state.image.clear();
+    state.image.shrink_to_fit();
+    state.imageWidth = state.imageHeight = 0;
+    for (ControlState& control : state.controls) {
+        control.image.clear();
+        control.image.shrink_to_fit();
+    }
+}
+
+void WaylandPlatform::FlushDisplay() {
+    connection_->Roundtrip();
+}
+
+bool WaylandPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,
+                                   std::uint32_t flags) {
+    (void)insertAfter;  // an overlay surface lies above everything already
+    WindowState* state = ByHandle(window);
+    if (state == nullptr) return false;
+    if ((flags & api::PosNoMove) == 0) {
+        state->left = x;
+        state->top = y;
+    }
+    if ((flags & api::PosNoSize) == 0) {
+        state->width = cx;
+        state->height = cy;
+    }
+    if ((flags & api::PosShowWindow) != 0 && !state->visible) Show(state->id);
+    return true;
+}
+
+// -- Geometry --------------------------------------------------------------------------------
+
+void WaylandPlatform::SetWindowWidth(WindowId window, float units) {
+    Loaded(window).width = std::max(Pixels(units / TwipsPerPixel()), 0);
+}
+
+void WaylandPlatform::SetWindowHeight(WindowId window, float units) {
+    Loaded(window).height = std::max(Pixels(units / TwipsPerPixel()), 0);
+}
+
+void WaylandPlatform::SetWindowTop(WindowId window, float units) {
+    Loaded(window).top = Pixels(units / TwipsPerPixel());
+}
+
+void WaylandPlatform::SetWindowLeft(WindowId window, float units) {
+    Loaded(window).left = Pixels(units / TwipsPerPixel());
+}
+
+float WaylandPlatform::ScaleWidth(WindowId window) {
+    return static_cast<float>(Loaded(window).width);
+}
+
+float WaylandPlatform::ScaleHeight(WindowId window) {
+    return static_cast<float>(Loaded(window).height);
+}
+
+Handle WaylandPlatform::hWnd(WindowId window) {
+    return kWindowHandleBase + Loaded(window).id;
+}
+
+float WaylandPlatform::ScreenWidth() {
+    return static_cast<float>(layout_.Width()) * TwipsPerPixel();
+}
+
+float WaylandPlatform::ScreenHeight() {
+    return static_cast<float>(layout_.Height()) * TwipsPerPixel();
+}
+
+// -- Controls --------------------------------------------------------------------------------
+
+float WaylandPlatform::ControlLeft(ControlId control) {
+    return Control(control).left;
+}
+float WaylandPlatform::ControlTop(ControlId control) {
+    return Control(control).top;
+}
+float WaylandPlatform::ControlWidth(ControlId control) {
+    ControlState& found = Control(control);
+    EnsureMeasured(Loaded(control.Window), found);
+    return found.width;
+}
+float WaylandPlatform::ControlHeight(ControlId control) {
+    ControlState& found = Control(control);
+    EnsureMeasured(Loaded(control.Window), found);
+    return found.height;
+}
+
+// Controls stand on whole pixels: a position reads back as the pixel it
+// landed on.
+void WaylandPlatform::SetControlLeft(ControlId control, float pixels) {
+    ControlState& found = Control(control);
+    WindowState& state = Loaded(control.Window);
+    InvalidateControl(state, found);
+    found.left = static_cast<float>(Pixels(pixels));
+    InvalidateControl(state, found);
+}
+
+void WaylandPlatform::SetControlTop(ControlId control, float pixels) {
+    ControlState& found = Control(control);
+    WindowState& state = Loaded(control.Window);
+    InvalidateControl(state, found);
+    found.top = static_cast<float>(Pixels(pixels));
+    InvalidateControl(state, found);
+}
+
+void WaylandPlatform::ResizeControl(ControlId control, float width, float height) {
+    ControlState& found = Control(control);
+    WindowState& state = Loaded(control.Window);
+    InvalidateControl(state, found);
+    found.width = static_cast<float>(Pixels(width));
+    found.height = static_cast<float>(Pixels(height));
+    found.sizePending = false;
+    InvalidateControl(state, found);
+}
+
+void WaylandPlatform::SetControlWidth(ControlId control, float pixels) {
+    ResizeControl(control, pixels, ControlHeight(control));
+}
+
+void WaylandPlatform::SetControlHeight(ControlId control, float pixels) {
+    ResizeControl(control, ControlWidth(control), pixels);
+}
+
+void WaylandPlatform::SetControlVisible(ControlId control, bool visible) {
+    ControlState& found = Control(control);
+    if (found.visible == visible) return;
+    found.visible = visible;
+    InvalidateControl(Loaded(control.Window), found);
+}
+
+bool WaylandPlatform::ControlVisible(ControlId control) {
+    return Control(control).visible;
+}
+
+void WaylandPlatform::SetCaption(ControlId label, const std::string& caption) {
+    ControlState& found = ControlOfKind(label, ControlKind::Label);
+    WindowState& state = Loaded(label.Window);
+    InvalidateControl(state, found);
+    found.caption = caption;
+    if (found.design.AutoSize) found.sizePending = true;
+    if (state.visible) EnsureMeasured(state, found);
+    InvalidateControl(state, found);
+}
+
+std::string WaylandPlatform::Caption(ControlId label) {
+    return ControlOfKind(label, ControlKind::Label).caption;
+}
+
+void WaylandPlatform::SetTimerEnabled(ControlId timer, bool enabled) {
+    ControlState& found = ControlOfKind(timer, ControlKind::Timer);
+    const bool runs = enabled && found.design.IntervalMs > 0;
+    if (runs && !found.timerEnabled) found.nextTickMs = posix::NowMs() + found.design.IntervalMs;
+    found.timerEnabled = runs;
+}
+
+}  // namespace vantrel::wayland
