@@ -441,6 +441,29 @@ scenario_no_default_editor() {
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
+# libgio cannot be loaded (hidden behind an empty file in a mount namespace
+# of the tool's own; as root): the message, and the reason on standard error.
+scenario_no_gio() {
+    local gio
+    gio="$(ldconfig -p | sed -n 's/^\s*libgio-2\.0\.so\.0 (libc6,x86-64) => //p' | head -n1)"
+    if [[ "$(id -u)" != 0 || -z "$gio" ]] || ! unshare -m true 2>/dev/null; then
+        REASON="SKIP: needs root, unshare and libgio-2.0.so.0 to hide"
+        return 2
+    fi
+    RUNNER=(unshare -m sh -c 'mount --bind /dev/null "$0" && shift && exec "$@"' "$gio" --)
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "it says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
+        return 1
+    expect "standard error says GIO cannot be loaded" stderr_says 'GIO cannot be loaded' ||
+        return 1
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
 scenario_editor_path_with_space() {
     local tools="$S/tools"
     mkdir -p "$tools/my editor"
@@ -692,6 +715,7 @@ SCENARIOS=(
     "4-right-click-idle scenario_right_click_idle"
     "4b-press-on-hint-text scenario_press_on_hint_text"
     "5-no-default-editor scenario_no_default_editor"
+    "5b-no-gio scenario_no_gio"
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
     "8-keyboard-held scenario_keyboard_held"
