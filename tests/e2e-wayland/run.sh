@@ -19,6 +19,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/portal.sh"
+source "$HERE/fullscreen.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
 
@@ -436,6 +437,8 @@ SCENARIOS=(
     "10-compositor-without-wlr scenario_compositor_without_wlr"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
+    "13-fullscreen-escape scenario_fullscreen_escape"
+    "13b-fullscreen-full-run scenario_fullscreen_full_run"
 )
 
 RAN=0

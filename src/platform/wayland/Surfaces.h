@@ -47,6 +47,12 @@ using OverlayRoleMaker = std::function<std::unique_ptr<OverlayRole>(
 std::unique_ptr<OverlayRole> MakeLayerRole(Connection& connection, wl_surface* surface,
                                            Output& output, int logicalWidth, int logicalHeight);
 
+// A window of its own per output, made fullscreen there, for compositors
+// without the layer shell. It covers the whole output.
+std::unique_ptr<OverlayRole> MakeFullscreenRole(Connection& connection, wl_surface* surface,
+                                                Output& output, int logicalWidth,
+                                                int logicalHeight);
+
 // One output's part of the overlay: a part of the picture shown pixel for
 // pixel (or scaled to the output, where its scale is lower). Two buffers take
 // turns, so the one the compositor still reads is never written; each knows

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/linux/Backends.h"
 #include "platform/wayland/WaylandPlatform.h"
@@ -19,9 +20,30 @@ constexpr int kFailed = 1;
 const char* MissingInterface(const wayland::Connection& connection) {
     if (connection.compositor == nullptr) return "wl_compositor";
     if (connection.shm == nullptr) return "wl_shm";
-    if (connection.layerShell == nullptr) return "zwlr_layer_shell_v1";
     if (connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
     return nullptr;
+}
+
+// Layer shell where offered, else windows made fullscreen;
+// VANTREL_WAYLAND_OVERLAY=layer-shell|fullscreen forces one. Names the
+// interface it lacks when the chosen route is not offered.
+struct OverlayRoute {
+    wayland::OverlayRoleMaker make;
+    bool coversOutputs = false;
+    const char* missing = nullptr;
+};
+
+OverlayRoute ChooseOverlay(const wayland::Connection& connection) {
+    const char* forced = std::getenv("VANTREL_WAYLAND_OVERLAY");
+    const std::string choice = forced != nullptr ? forced : "";
+    const bool layer =
+        choice == "layer-shell" || (choice != "fullscreen" && connection.layerShell != nullptr);
+    if (layer) {
+        if (connection.layerShell == nullptr) return {{}, false, "zwlr_layer_shell_v1"};
+        return {wayland::MakeLayerRole, false, nullptr};
+    }
+    if (connection.wmBase == nullptr) return {{}, true, "xdg_wm_base"};
+    return {wayland::MakeFullscreenRole, true, nullptr};
 }
 
 }  // namespace
@@ -42,9 +64,14 @@ int RunOnWayland() {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
         }
+        const OverlayRoute overlay = ChooseOverlay(*connection);
+        if (overlay.missing != nullptr) {
+            std::fprintf(stderr, "vantrel: the compositor offers no %s\n", overlay.missing);
+            return kFailed;
+        }
         auto capture = wayland::MakeScreencopySource(*connection);
-        wayland::WaylandPlatform platform(std::move(connection), std::move(capture),
-                                          wayland::MakeLayerRole);
+        wayland::WaylandPlatform platform(std::move(connection), std::move(capture), overlay.make,
+                                          overlay.coversOutputs);
         return RunProgram(platform);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),
