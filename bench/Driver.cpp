@@ -2,7 +2,8 @@
 //
 //   vantrel-bench-driver --ready grab|window --input clicks|drag X0 Y0 X1 Y1
 //                        --file DIR SUFFIX [--editor MARK] [--quit FILE]
-//                        [--settle MS] [--timeout S] -- COMMAND ARGS...
+//                        [--settle MS] [--timeout S] [--server-pid PID]
+//                        [--steps N --step-ms MS] -- COMMAND ARGS...
 //
 // It starts COMMAND and prints one line of figures, in milliseconds from the
 // process start or from the last injected input:
@@ -14,8 +15,16 @@
 //           holds a line "monotonic_ns=N", N (CLOCK_MONOTONIC) is the editor's
 //           own start, else the moment the file appeared;
 //   maxrss  the tool's peak resident set (KiB) as wait4 reports it.
+//   wait_rss, server_growth  (with --server-pid and --editor) once the editor
+//           has started and the tool waits for it: the tool's resident set,
+//           and how much the X server's resident set has grown since just
+//           before the tool started (KiB);
+//   cpu_per_step  (with --server-pid and --steps) the X server's CPU time
+//           over the pointer's steps, divided by their number (ms).
 // Input is injected with XTEST after the tool is ready and SETTLE ms more have
-// passed: two clicks on the corners, or a drag from one to the other.
+// passed: two clicks on the corners, or a drag from one to the other; with
+// --steps, the pointer goes from the first corner to the second in N even
+// steps MS apart.
 // Every wait is for an event (X events, inotify, the process's pidfd); only
 // the grab probe, which has no event, is repeated every half millisecond.
 #include <fcntl.h>
@@ -82,6 +91,9 @@ struct Options {
     std::string quitFile;
     int settleMs = 300;
     int timeoutS = 60;
+    pid_t serverPid = 0;
+    int steps = 0;
+    int stepMs = 3;
     std::vector<char*> command;
 };
 
@@ -121,6 +133,12 @@ Options ParseOptions(int argc, char** argv) {
             options.settleMs = ToInt(next());
         } else if (option == "--timeout") {
             options.timeoutS = ToInt(next());
+        } else if (option == "--server-pid") {
+            options.serverPid = ToInt(next());
+        } else if (option == "--steps") {
+            options.steps = ToInt(next());
+        } else if (option == "--step-ms") {
+            options.stepMs = ToInt(next());
         } else {
             Fail("unknown option " + std::string(option));
         }
@@ -297,6 +315,25 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// --- Processes: CPU time and resident set --------------------------------------
+
+// CPU time a process has had so far, from the scheduler's own count.
+std::optional<Nanoseconds> CpuTime(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long running = 0;
+    if (!(in >> running)) return std::nullopt;
+    return Nanoseconds{running};
+}
+
+std::optional<long> ResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return std::nullopt;
+}
+
 // --- One run -----------------------------------------------------------------
 
 struct Figures {
@@ -306,6 +343,9 @@ struct Figures {
     std::optional<Nanoseconds> file;
     std::optional<Nanoseconds> editor;
     long maxrssKiB = 0;
+    std::optional<long> waitRssKiB;
+    std::optional<long> serverGrowthKiB;
+    std::optional<double> cpuPerStepMs;
     int status = -1;
 };
 
@@ -336,6 +376,7 @@ class Run {
         imageWatch_ = imageWatch;
         if (!options_.readyByGrab) display_.WatchTopLevelWindows(true);
 
+        if (options_.serverPid > 0) serverRssBefore_ = ResidentKiB(options_.serverPid);
         figures_.start = Now();
         pid_ = Launch(options_.command);
         Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
@@ -377,6 +418,7 @@ class Run {
                 ended = true;
             }
             if (!options_.quitFile.empty() && figures_.file && figures_.editor && !quitSent_) {
+                NoteMemoryInEditorWait();
                 std::ofstream(options_.quitFile).put('\n');
                 quitSent_ = true;
             }
@@ -394,6 +436,34 @@ class Run {
         return std::clamp<Nanoseconds>(left, 0, idle);
     }
 
+    // The tool has started the editor and waits: what it and the server
+    // hold now, a moment later, is what they hold while the user edits.
+    void NoteMemoryInEditorWait() {
+        if (options_.serverPid <= 0) return;
+        usleep(200'000);
+        figures_.waitRssKiB = ResidentKiB(pid_);
+        const std::optional<long> server = ResidentKiB(options_.serverPid);
+        if (server && serverRssBefore_) figures_.serverGrowthKiB = *server - *serverRssBefore_;
+    }
+
+    // The pointer from the first corner to the second in even steps, the
+    // server's CPU time counted over them and a short rest after the last.
+    void Steps() {
+        const std::optional<Nanoseconds> before = CpuTime(options_.serverPid);
+        for (int step = 1; step <= options_.steps; ++step) {
+            display_.Move(
+                {options_.from.x + (options_.to.x - options_.from.x) * step / options_.steps,
+                 options_.from.y + (options_.to.y - options_.from.y) * step / options_.steps});
+            display_.Flush();
+            usleep(static_cast<useconds_t>(options_.stepMs) * 1000);
+        }
+        usleep(100'000);
+        const std::optional<Nanoseconds> after = CpuTime(options_.serverPid);
+        if (before && after) {
+            figures_.cpuPerStepMs = Milliseconds(*after - *before) / options_.steps;
+        }
+    }
+
     void Inject() {
         const auto pause = [this](int ms) {
             display_.Flush();
@@ -406,10 +476,14 @@ class Run {
         display_.Button(true);
         if (!options_.drag) display_.Button(false);
         pause(40);
-        display_.Move(middle);
-        pause(40);
-        display_.Move(options_.to);
-        pause(40);
+        if (options_.steps > 0 && options_.serverPid > 0) {
+            Steps();
+        } else {
+            display_.Move(middle);
+            pause(40);
+            display_.Move(options_.to);
+            pause(40);
+        }
         if (options_.drag) {
             display_.Button(false);
         } else {
@@ -462,6 +536,7 @@ class Run {
     int imageWatch_ = -1;
     int markWatch_ = -1;
     bool quitSent_ = false;
+    std::optional<long> serverRssBefore_;
 };
 
 std::string Since(const std::optional<Nanoseconds>& from, const std::optional<Nanoseconds>& to) {
@@ -477,10 +552,16 @@ int main(int argc, char** argv) {
     try {
         Run run(ParseOptions(argc, argv));
         const Figures figures = run.Go();
+        const auto orDash = [](const auto& value) {
+            return value ? std::to_string(*value) : std::string("-");
+        };
         std::printf(
-            "ready=%s file=%s editor=%s maxrss=%ld status=%d\n",
+            "ready=%s file=%s editor=%s maxrss=%ld wait_rss=%s server_growth=%s "
+            "cpu_per_step=%s status=%d\n",
             Since(figures.start, figures.ready).c_str(), Since(figures.input, figures.file).c_str(),
-            Since(figures.input, figures.editor).c_str(), figures.maxrssKiB, figures.status);
+            Since(figures.input, figures.editor).c_str(), figures.maxrssKiB,
+            orDash(figures.waitRssKiB).c_str(), orDash(figures.serverGrowthKiB).c_str(),
+            orDash(figures.cpuPerStepMs).c_str(), figures.status);
         return figures.ready && figures.file ? 0 : 1;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vantrel-bench-driver: %s\n", failure.what());

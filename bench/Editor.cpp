@@ -4,6 +4,8 @@
 // and ends. Where the notes go comes from the environment:
 //   VANTREL_BENCH_MARK  a file that gets "monotonic_ns=<start>" and "argc=<n>"
 //   VANTREL_BENCH_COPY  where the bitmap's bytes are copied
+//   VANTREL_BENCH_QUIT  when set, the editor ends only once this file exists
+//                       (at most a minute later), as one the user works in
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,5 +55,9 @@ int main(int argc, char** argv) {
     if (const char* mark = std::getenv("VANTREL_BENCH_MARK"))
         WriteWhole(mark, "monotonic_ns=" + std::to_string(started) +
                              "\nargc=" + std::to_string(argc) + "\n");
+    if (const char* quit = std::getenv("VANTREL_BENCH_QUIT")) {
+        for (int waited = 0; waited < 60000 && access(quit, F_OK) != 0; waited += 5) usleep(5000);
+        unlink(quit);
+    }
     return argc == 2 && !bitmap.empty() ? 0 : 1;
 }

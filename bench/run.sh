@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Benchmark: prints figures, asserts none. Two tables:
 #
-# 1. The native vantrel against `scrot -s` and `maim -s` on Xvfb at 1920x1080
-#    and 3840x2160, the root painted with a known pattern. The tools take turns
-#    in every round (the order rotates); one unmeasured warm-up round, then
-#    BENCH_ROUNDS rounds (default 10). Per tool:
+# 1. The native vantrel against `scrot -s` and `maim -s` on Xvfb, the root
+#    painted with a known pattern. The tools take turns in every round (the
+#    order rotates); one unmeasured warm-up round, then the rounds. Per tool:
 #      ready        process start -> the tool holds the pointer grab
 #      input->file  last injected input -> the image complete on disk
 #      input->editor  (vantrel) last input -> the picture editor started
 #      peak RSS     ru_maxrss of the tool's process, from wait4
+#      RSS in wait  (vantrel) the tool's resident set while the editor runs
+#      server growth  (vantrel) the X server's resident set then, less before
+#                   the tool started
+#      server CPU/step  (the drag) the X server's CPU time while the pointer
+#                   moves, per motion step
+#    At 1920x1080 (BENCH_ROUNDS rounds, default 10) a 400x300 rectangle with
+#    two moves; at 3840x2160 (BENCH_DRAG_ROUNDS, default 3) a drag over nearly
+#    the whole screen in 300 steps 3 ms apart.
 #    Input goes in through XTEST: the same rectangle for every tool, a drag for
 #    the peers, two clicks for vantrel. Every run's picture is checked against
 #    the pattern (its size, and `compare -metric AE` 0).
@@ -33,9 +40,14 @@ BENCH_BUILD="$REPO_ROOT/build-bench"
 DRIVER="$BENCH_BUILD/bench/vantrel-bench-driver"
 BENCH_EDITOR="$BENCH_BUILD/bench/vantrel-bench-editor"
 VANTREL="${VANTREL_BIN:-$BENCH_BUILD/vantrel}"
+DRAG_ROUNDS="${BENCH_DRAG_ROUNDS:-3}"
 # The rectangle: left, top, right, bottom (the right and bottom edges excluded).
-X0=100 Y0=200 X1=500 Y1=500
-CROP_W=$((X1 - X0)) CROP_H=$((Y1 - Y0))
+set_rectangle() {
+    X0="$1" Y0="$2" X1="$3" Y1="$4"
+    CROP_W=$((X1 - X0)) CROP_H=$((Y1 - Y0))
+}
+set_rectangle 100 200 500 500
+STEPS=() # the driver's options for a drag in steps, when one is measured
 
 fail() {
     echo "bench: $*" >&2
@@ -69,9 +81,13 @@ start_pattern_screen() {
     convert "$WORK/pattern.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
 }
 
-# The driver's figures "ready file editor maxrss" from its result line.
+# The driver's figures "ready file editor maxrss" from its result line, and
+# for the native tools "wait_rss server_growth cpu_per_step" after them.
 figures() {
     sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) .*/\1 \2 \3 \4/' <<<"$1"
+}
+native_figures() {
+    sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) wait_rss=(\S+) server_growth=(\S+) cpu_per_step=(\S+) .*/\1 \2 \3 \4 \5 \6 \7/' <<<"$1"
 }
 
 # -- Native table -------------------------------------------------------------
@@ -81,6 +97,9 @@ figures() {
 prepare_native_user() {
     export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/run"
     export VANTREL_BENCH_MARK="$WORK/editor/started" VANTREL_BENCH_COPY="$WORK/editor/copy.bmp"
+    # The editor stays open until the driver has seen what the tool and the
+    # server hold during the wait.
+    export VANTREL_BENCH_QUIT="$WORK/editor/quit"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$WORK/editor" "$WORK/out"
     mkdir -m 0700 -p "$XDG_RUNTIME_DIR/vantrel"
     cat >"$XDG_DATA_HOME/applications/vantrel-bench-editor.desktop" <<EOF
@@ -94,24 +113,27 @@ EOF
         >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
-# Runs one tool once; prints "ready file editor maxrss".
+# Runs one tool once; prints "ready file editor maxrss wait_rss server_growth
+# cpu_per_step".
 run_native() {
     local tool="$1" round="$2" what="$1 round $2 at ${SCREEN_W}x${SCREEN_H}" line picture
+    local common=(--ready grab --server-pid "$XVFB_PID" "${STEPS[@]}")
     rm -f "$WORK/out/"* "$WORK/editor/"*
     case "$tool" in
     vantrel)
         picture="$VANTREL_BENCH_COPY"
-        line="$("$DRIVER" --ready grab --input clicks $X0 $Y0 $X1 $Y1 \
-            --file "$XDG_RUNTIME_DIR/vantrel" .bmp --editor "$VANTREL_BENCH_MARK" -- "$VANTREL")"
+        line="$("$DRIVER" "${common[@]}" --input clicks $X0 $Y0 $X1 $Y1 \
+            --file "$XDG_RUNTIME_DIR/vantrel" .bmp --editor "$VANTREL_BENCH_MARK" \
+            --quit "$VANTREL_BENCH_QUIT" -- "$VANTREL")"
         ;;
     scrot) # leaves out the corner where the drag ends
         picture="$WORK/out/scrot.png"
-        line="$("$DRIVER" --ready grab --input drag $X0 $Y0 $X1 $Y1 --file "$WORK/out" .png \
+        line="$("$DRIVER" "${common[@]}" --input drag $X0 $Y0 $X1 $Y1 --file "$WORK/out" .png \
             -- scrot -s "$picture")"
         ;;
     maim) # takes in both corners; -u: no cursor in the picture
         picture="$WORK/out/maim.png"
-        line="$("$DRIVER" --ready grab --input drag $X0 $Y0 $((X1 - 1)) $((Y1 - 1)) \
+        line="$("$DRIVER" "${common[@]}" --input drag $X0 $Y0 $((X1 - 1)) $((Y1 - 1)) \
             --file "$WORK/out" .png -- maim -s -u "$picture" 2>/dev/null)"
         ;;
     esac || fail "$what: ${line:-the driver failed}"
@@ -121,18 +143,30 @@ run_native() {
         grep -qx 'argc=2' "$VANTREL_BENCH_MARK" || fail "$what: the editor did not get one argument"
         [[ -z "$(ls -A "$XDG_RUNTIME_DIR/vantrel")" ]] || fail "$what: temporary files left"
     fi
-    figures "$line"
+    native_figures "$line"
 }
 
+# native_table SIZE [drag]: the tools side by side on a screen of that size,
+# either the small rectangle with few moves, or a drag over nearly the whole
+# screen in 300 steps 3 ms apart, where the X server's CPU time per step is
+# what drawing the selection costs.
 native_table() {
-    local size="$1" tools=(vantrel scrot maim) round i tool
+    local size="$1" kind="${2:-}" tools=(vantrel scrot maim) round i tool rounds="$ROUNDS" title
     [[ -x "$VANTREL" ]] || {
         echo "(no native vantrel in $BENCH_BUILD: the peers alone)"
         tools=(scrot maim)
     }
+    if [[ "$kind" == drag ]]; then
+        set_rectangle 20 20 $((${size%x*} - 20)) $((${size#*x} - 20))
+        STEPS=(--steps 300 --step-ms 3)
+        rounds="$DRAG_ROUNDS"
+    else
+        set_rectangle 100 200 500 500
+        STEPS=()
+    fi
     start_pattern_screen "${size%x*}" "${size#*x}"
     : >"$WORK/native.txt"
-    for ((round = 0; round <= ROUNDS; round++)); do
+    for ((round = 0; round <= rounds; round++)); do
         for ((i = 0; i < ${#tools[@]}; i++)); do
             tool="${tools[(i + round) % ${#tools[@]}]}"
             line="$(run_native "$tool" "$round")" || exit 1
@@ -140,8 +174,9 @@ native_table() {
         done
     done
     stop_xvfb
-    python3 "$REPO_ROOT/bench/table.py" native "Native, Xvfb ${size}, ${ROUNDS} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0" \
-        <"$WORK/native.txt"
+    title="Native, Xvfb ${size}, ${rounds} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0"
+    [[ "$kind" == drag ]] && title+=", a drag of 300 steps 3 ms apart"
+    python3 "$REPO_ROOT/bench/table.py" "native${kind:+-$kind}" "$title" <"$WORK/native.txt"
 }
 
 # -- Wine table ---------------------------------------------------------------
@@ -209,7 +244,7 @@ main() {
         # The XDG settings stay inside this table's subshell.
         (
             trap stop_xvfb EXIT
-            prepare_native_user && native_table 1920x1080 && native_table 3840x2160
+            prepare_native_user && native_table 1920x1080 && native_table 3840x2160 drag
         ) || exit 1
     fi
     if [[ "${BENCH_WINE:-1}" != 0 ]]; then

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Prints the benchmark's figures as a table: medians, ranges and ratios.
 
-Reads lines "tool ready file editor maxrss_kib [wine_working_set_kib]" on
-standard input ("-" where a figure does not apply). Usage:
-    table.py native|wine TITLE < figures
+Reads lines on standard input ("-" where a figure does not apply):
+    native, native-drag: "tool ready file editor maxrss_kib wait_rss_kib
+                          server_growth_kib server_cpu_per_step_ms"
+    wine:                "tool ready file editor maxrss_kib [wine_working_set_kib]"
+Usage:
+    table.py native|native-drag|wine TITLE < figures
 """
 import statistics
 import sys
@@ -15,18 +18,24 @@ WINE_COLUMNS = [("ready", "start→overlay ms"), ("file", "click→bitmap ms"),
                 ("wine_ws", "Wine peak WS MiB")]
 COLUMNS = [("ready", "ready ms"), ("file", "input→file ms"), ("editor", "input→editor ms"),
            ("rss", "peak RSS MiB")]
+NATIVE_NAMES = ["ready", "file", "editor", "rss", "wait_rss", "server_growth", "cpu_step"]
+NATIVE_COLUMNS = COLUMNS + [("wait_rss", "RSS in wait MiB"),
+                            ("server_growth", "server growth MiB")]
+DRAG_COLUMNS = [("cpu_step", "server CPU/step ms"), ("file", "input→file ms"),
+                ("editor", "input→editor ms"), ("rss", "peak RSS MiB"),
+                ("wait_rss", "RSS in wait MiB"), ("server_growth", "server growth MiB")]
+MEMORY = ("rss", "wine_ws", "wait_rss", "server_growth")
 
 
-def read_runs(lines):
+def read_runs(lines, names):
     runs = {}
     for line in lines:
         fields = line.split()
         if not fields:
             continue
         tool, values = fields[0], fields[1:]
-        names = ["ready", "file", "editor", "rss", "wine_ws"][:len(values)]
         run = {name: (None if value == "-" else float(value)) for name, value in zip(names, values)}
-        for memory in ("rss", "wine_ws"):
+        for memory in MEMORY:
             if run.get(memory) is not None:
                 run[memory] /= 1024.0  # KiB -> MiB
         runs.setdefault(tool, []).append(run)
@@ -70,12 +79,14 @@ def print_ratios(runs, mine, peers, columns):
 
 def main():
     kind, title = sys.argv[1], sys.argv[2]
-    runs = read_runs(sys.stdin)
-    if kind == "native":
+    if kind.startswith("native"):
+        runs = read_runs(sys.stdin, NATIVE_NAMES)
+        columns = DRAG_COLUMNS if kind == "native-drag" else NATIVE_COLUMNS
         rows = [(label, runs[tool]) for tool, label in NATIVE_PEERS if tool in runs]
-        print_table(title, rows, COLUMNS)
-        print_ratios(runs, "vantrel", NATIVE_PEERS[1:], COLUMNS)
+        print_table(title, rows, columns)
+        print_ratios(runs, "vantrel", NATIVE_PEERS[1:], columns[:4])
     else:
+        runs = read_runs(sys.stdin, ["ready", "file", "editor", "rss", "wine_ws"])
         rows = [(tool, runs[tool]) for tool, _ in WINE_PROGRAMS if tool in runs]
         print_table(title, rows, WINE_COLUMNS)
         print_ratios(runs, "vantrel.exe", WINE_PROGRAMS[1:], WINE_COLUMNS[:4])

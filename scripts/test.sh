@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (plain and under
 # AddressSanitizer + UBSan), the format check, the end-to-end tests of the
-# native Linux program on Xvfb (no window manager and openbox), those of the
-# Windows build under Wine, and the Debian package's install, run and
-# removal. Installs what is missing on a Debian machine.
+# native Linux program on Xvfb (no window manager and openbox) and on a
+# headless sway, those of the Windows build under Wine, and the Debian
+# package's install, run and removal. Installs what is missing on a Debian
+# machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
@@ -12,7 +13,7 @@ require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps python3 \
     pkg-config libxcb1-dev libx11-dev libx11-xcb-dev libxft-dev libfontconfig-dev libfreetype-dev libglib2.0-dev \
     openbox util-linux libxcb-xtest0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev \
-    wayland-protocols libxkbcommon-dev
+    wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter
 
 jobs=$(nproc)
 
@@ -32,6 +33,9 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== end-to-end tests of the Linux program"
 bash tests/e2e-x11/run.sh
+
+echo "== end-to-end tests of the Linux program on Wayland (headless sway)"
+bash tests/e2e-wayland/run.sh
 
 echo "== end-to-end tests under Wine"
 bash tests/e2e/run.sh

@@ -17,6 +17,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/../lib/scenarios.sh"
+source "$HERE/../lib/linux-tool.sh"
 
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
 ARTIFACTS="$HERE/artifacts"
@@ -54,16 +55,7 @@ cleanup() {
 # watcher that logs every top-level window's map and destruction in order.
 begin_scenario() {
     S="$WORK/$WM_NAME-$1"
-    mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
-    chmod 700 "$S/runtime"
-    EDITOR_DIR="$S/editor"
-    TEMP_DIR="$S/runtime/vantrel"
-    SETTINGS="$S/config/vantrel/Vantrel.ini"
-    RUNNER=()
-    RUNTIME_DIR="$S/runtime"
-    mkdir -p "$S/tmp"
-    cp "$EDITOR_BIN" "$EDITOR_DIR/TestEditor"
-    register_editor "$EDITOR_DIR/TestEditor"
+    make_tool_folders "$EDITOR_BIN"
 : >"$S/windows.log"
     "$XPEER" watch >>"$S/windows.log" 2>/dev/null &
     WATCH_PID=$!
@@ -86,32 +78,6 @@ end_scenario() {
     S=
 }
 
-# The editor's desktop entry and the user's choice of it for image/bmp.
-register_editor() {
-    cat >"$S/data/applications/vantrel-test-editor.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Vantrel test editor
-Exec="$1" %f
-MimeType=image/bmp;
-NoDisplay=true
-ENTRY
-    printf '[Default Applications]\nimage/bmp=vantrel-test-editor.desktop\n' >"$S/config/mimeapps.list"
-}
-
-unregister_editor() {
-    rm -f "$S/data/applications/vantrel-test-editor.desktop" "$S/config/mimeapps.list"
-}
-
-# The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus, and the X display even inside a Wayland session.
-start_tool() {
-    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
-        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
-        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
-    TOOL_PID=$!
-}
-
 # Another client's pointer grab is refused: the overlay holds the mouse.
 tool_ready() { "$XPEER" probe; }
 
@@ -131,18 +97,6 @@ select_region() {
 # Both clicks, for a selection of that size from (10, 20).
 capture_region() {
     xdotool mousemove 10 20 click 1 mousemove $((10 + $1)) $((20 + $2)) click 1
-}
-
-temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }
-
-# The empty unique file and the bitmap named after it, nothing else.
-expect_temp_pair() {
-    local files unique
-    files="$(temp_files)"
-    unique="$(grep -E '^Qel[0-9A-F]+\.tmp$' <<<"$files")" || return 1
-    [[ "$files" == "$unique"$'\n'"$unique.bmp" ]] || return 1
-    [[ ! -s "$TEMP_DIR/$unique" && -s "$TEMP_DIR/$unique.bmp" ]] || return 1
-    BITMAP="$TEMP_DIR/$unique.bmp"
 }
 
 # -- Windows, from the watcher's log ----------------------------------------------------
@@ -288,16 +242,6 @@ server_holds_no_picture() {
     ((bytes < SCREEN_W * SCREEN_H * 4 / 100))
 }
 
-no_temp_files() { [[ -z "$(temp_files)" ]]; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
-stderr_says() { grep -q -- "$1" "$S/err"; }
-
-# The editor was started with exactly one argument: the bitmap.
-editor_got_only_bitmap() {
-    local log="$EDITOR_DIR/editor-log.txt"
-    [[ "$(log_value "$log" argc)" == 2 && "$(log_value "$log" arg1)" == "$BITMAP" ]]
-}
-
 screenshot() { import -window root "$ARTIFACTS/$WM_NAME-$1.png" 2>/dev/null; }
 
 # -- Scenarios --------------------------------------------------------------------------------
@@ -436,6 +380,29 @@ scenario_no_default_editor() {
     expect "dialog text is painted" dialog_has_ink || return 1
     expect "standard error says why" stderr_says 'no application is set for image/bmp' || return 1
     cp "$S/dialog.png" "$ARTIFACTS/$WM_NAME-cannot-edit.png"
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# libgio cannot be loaded (hidden behind an empty file in a mount namespace
+# of the tool's own; as root): the message, and the reason on standard error.
+scenario_no_gio() {
+    local gio
+    gio="$(ldconfig -p | sed -n 's/^\s*libgio-2\.0\.so\.0 (libc6,x86-64) => //p' | head -n1)"
+    if [[ "$(id -u)" != 0 || -z "$gio" ]] || ! unshare -m true 2>/dev/null; then
+        REASON="SKIP: needs root, unshare and libgio-2.0.so.0 to hide"
+        return 2
+    fi
+    RUNNER=(unshare -m sh -c 'mount --bind /dev/null "$0" && shift && exec "$@"' "$gio" --)
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "it says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
+        return 1
+    expect "standard error says GIO cannot be loaded" stderr_says 'GIO cannot be loaded' ||
+        return 1
     expect "a click on OK" click_ok || return 1
     expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
@@ -692,6 +659,7 @@ SCENARIOS=(
     "4-right-click-idle scenario_right_click_idle"
     "4b-press-on-hint-text scenario_press_on_hint_text"
     "5-no-default-editor scenario_no_default_editor"
+    "5b-no-gio scenario_no_gio"
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
     "8-keyboard-held scenario_keyboard_held"

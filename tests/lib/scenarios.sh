@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # The checks and the verdicts of an end-to-end suite's scenarios. Sourced by
-# tests/e2e/run.sh and tests/e2e-x11/run.sh. A scenario function returns 0
-# when it passes, 2 when it skips and anything else when it fails, and sets
-# REASON to the check that did not hold (or "SKIP: why").
+# tests/e2e/run.sh, tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh. A
+# scenario function returns 0 when it passes, 2 when it skips and anything
+# else when it fails, and sets REASON to the check that did not hold (or
+# "SKIP: why").
 
 REASON=
 FAILURES=0
@@ -22,17 +23,20 @@ fails() { ! "$@"; }
 
 file_bytes_are() { [[ "$(hex_bytes "$1")" == "$2" ]]; }
 
-# The picture is the pattern's (10,20)-(109,69), as ImageMagick decodes both.
-# CROP_FUZZ, when set, is how far a pixel may be from the pattern's (for
+# The picture is the reference's part WxH+X+Y, as ImageMagick decodes both.
+# CROP_FUZZ, when set, is how far a pixel may be from the reference's (for
 # screens whose channels are not 8 bits wide, where ImageMagick and the tool
 # may round a channel to neighbouring 8-bit values).
-crop_of_pattern() {
-    local picture="$1" expected="$S/expected.png" differing
-    convert "$WORK/pattern.png" -crop 100x50+10+20 +repage "$expected"
-    [[ "$(identify -format '%wx%h' "$picture")" == "100x50" ]] || return 1
+same_as_crop() {
+    local picture="$1" reference="$2" geometry="$3" expected="$S/expected.png" differing
+    convert "$reference" -crop "$geometry" +repage "$expected" || return 1
+    [[ "$(identify -format '%wx%h' "$picture")" == "${geometry%%+*}" ]] || return 1
     differing="$(compare ${CROP_FUZZ:+-fuzz "$CROP_FUZZ"} -metric AE "$picture" "$expected" null: 2>&1)"
     [[ "$differing" == "0" ]]
 }
+
+# The picture is the pattern's (10,20)-(109,69).
+crop_of_pattern() { same_as_crop "$1" "$WORK/pattern.png" 100x50+10+20; }
 
 # The tool a scenario started runs as TOOL_PID.
 tool_running() { kill -0 "$TOOL_PID" 2>/dev/null; }

@@ -2,18 +2,7 @@
 # What every script that drives a program on its own Xvfb needs. Sourced by
 # tests/e2e/lib.sh, tests/e2e-x11/lib.sh and, through the first, bench/run.sh.
 
-# Polls a command until it succeeds; fails after the time-out in seconds.
-# POLL_SECONDS sets the pause between tries.
-wait_until() {
-    local seconds="$1"
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep "${POLL_SECONDS:-0.1}"
-    done
-    return 0
-}
+source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 # A display number with no server, from FIRST_DISPLAY on, so that runs that
 # start servers at once pick from ranges of their own.
@@ -45,14 +34,6 @@ start_xvfb() {
     }
 }
 
-# Ends a process started in the background, if one is given, and reaps it.
-stop_pid() {
-    [[ -n "${1:-}" ]] || return 0
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    return 0
-}
-
 stop_xvfb() {
     stop_pid "${XVFB_PID:-}"
     XVFB_PID=
@@ -63,9 +44,4 @@ paint_pattern() {
     local file="$1" width="$2" height="$3"
     convert -size "${width}x${height}" xc: +noise Random -type TrueColor -depth 8 "$file"
     display -window root "$file" >/dev/null 2>&1 || true # exits non-zero, the root is painted
-}
-
-# The bytes of a file as hexadecimal pairs, e.g. "31 35 30 30 0d 0a".
-hex_bytes() {
-    od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }

@@ -72,7 +72,8 @@ class Decor {
     // it cannot work with.
     void Dispatch(int timeoutMs);
 
-    // What to poll before Dispatch.
+    // What to poll before Dispatch(0). Dispatch sends what is pending first:
+    // a loop that polls this itself flushes the connection before it waits.
     int Fd() const;
 
   private:

@@ -120,7 +120,18 @@ bool WaylandPlatform::IsLoaded(WindowId window) const {
 void WaylandPlatform::Unload(WindowId window) noexcept {
     const auto found = windows_.find(window);
     if (found == windows_.end()) return;
-    ReleaseWindow(*found->second);
+    WindowState& state = *found->second;
+    // The press that unloads it (a right click while idle) has its release
+    // still to come: the overlay goes as when hidden, so that it reaches
+    // nobody beneath.
+    if (state.loaded && state.overlay && state.visible) {
+        try {
+            HideOverlay(state);
+        } catch (const Failure&) {
+            // The compositor is gone: nothing is left on the screen either.
+        }
+    }
+    ReleaseWindow(state);
     try {
         connection_->Flush();
     } catch (const Failure&) {

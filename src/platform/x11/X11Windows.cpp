@@ -1,4 +1,5 @@
 // Windows: loading, showing, input grabs and geometry.
+#include <malloc.h>
 #include <poll.h>
 #include <time.h>
 
@@ -184,6 +185,9 @@ void X11Platform::FreeImages(WindowState& state) noexcept {
     if (state.image != 0) xcb_free_pixmap(connection_, state.image);
     state.image = 0;
     state.imageWidth = state.imageHeight = 0;
+    // The crop's pixels, its bitmap and the server's reply were each freed,
+    // but the allocator keeps such blocks for reuse; nothing will reuse them.
+    malloc_trim(0);
 }
 
 // The window manager's frame around a window: its ancestor just below the

@@ -1,0 +1,482 @@
+#!/usr/bin/env bash
+# End-to-end tests of the native Linux vantrel on Wayland: every scenario on
+# its own headless sway (run as "nobody" when we are root), driven with
+# swaymsg and wtype, checked against grim's pictures, sway's tree and the log
+# of a window of another program beneath. Our test editor is the default
+# application for image/bmp through a desktop entry and mimeapps.list in the
+# scenario's own XDG folders.
+#
+#   bash tests/e2e-wayland/run.sh [filter]
+#
+# filter: run only the scenarios whose name contains it.
+# VANTREL_BIN: the program to test (default: the build's own, built here).
+# VANTREL_BUILD_DIR: the CMake build folder (default: build/).
+# Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
+set -uo pipefail
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/lib.sh"
+source "$HERE/portal.sh"
+source "$HERE/../lib/scenarios.sh"
+source "$HERE/../lib/linux-tool.sh"
+
+BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
+ARTIFACTS="$HERE/artifacts"
+FILTER="${1:-}"
+
+# The programs are copied where the compositor's user can run them: the
+# checkout may lie in a folder that only its owner can enter.
+build_programs() {
+    local targets=(TestEditor WaylandPeer FakePortal MutterInput) output
+    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
+    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+    fi
+    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
+        echo "$output"
+        echo "FAIL build"
+        exit 1
+    fi
+    mkdir -p "$WORK/bin"
+    cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$WORK/bin/vantrel"
+    cp "$BUILD_DIR"/e2e-wayland/{WaylandPeer,FakePortal,MutterInput} "$WORK/bin/"
+    chmod -R a+rX "$WORK/bin"
+    BIN="$WORK/bin/vantrel"
+    PEER_BIN="$WORK/bin/WaylandPeer"
+    PORTAL_PROGRAMS="$WORK/bin"
+    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
+}
+
+cleanup() {
+    [[ -n "${S:-}" ]] && end_scenario
+    [[ -n "${WORK:-}" && -d "$WORK" ]] && rm -rf "$WORK"
+}
+
+# -- One scenario's world -----------------------------------------------------------------
+
+begin_scenario() {
+    S="$WORK/$1"
+    make_tool_folders "$EDITOR_BIN"
+    give_to_user "$S"
+    # The tool runs as the compositor's user, on Wayland alone unless a
+    # scenario says otherwise.
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 "${AS_USER[@]}")
+}
+
+end_scenario() {
+    find "$S" -name TestEditor -execdir touch quit \; 2>/dev/null
+    [[ -n "${TOOL_PID:-}" ]] && tool_running && stop_pid "$TOOL_PID"
+    TOOL_PID=
+    stop_peer
+    stop_sway
+    stop_mutter_on_bus
+    stop_private_bus
+    S=
+}
+
+# A sway of that mode and scale (further arguments: lines of its
+# configuration) showing a noise background.
+desktop() {
+    expect "headless sway starts with a pointer and a keyboard" start_sway "$@" || return 1
+    paint_background HEADLESS-1 "$1" a || return 1
+    expect "the background is shown" wait_until 20 output_shows HEADLESS-1 "$BACKGROUND"
+}
+
+# A window of another program that has the keyboard until the overlay takes
+# it; then REFERENCE, grim's picture of the layout before the tool starts,
+# once the screen has settled.
+with_peer() {
+    expect "another program's window has the keyboard" start_peer "${1:-64x64}" || return 1
+    expect "the screen settles" wait_until 20 screen_settled || return 1
+}
+
+screen_settled() {
+    REFERENCE="$S/reference.png"
+    grim_all "$S/settling.png" && grim_all "$REFERENCE" && same_picture "$S/settling.png" "$REFERENCE"
+}
+
+# The overlay is a layer surface with the keyboard to itself: the window
+# beneath loses the keyboard, and no window of the tool appears in sway's
+# tree. Where the pointer lies on that window, the part of the overlay on its
+# output takes the pointer too.
+overlay_up() { peer_lost_keyboard && fails peer_has_pointer; }
+
+overlay_up_or_tool_ended() { overlay_up || fails tool_running; }
+
+wait_for_overlay() {
+    wait_until 20 overlay_up_or_tool_ended
+    expect "the overlay takes the keyboard" overlay_up || return 1
+    expect "the overlay is no window of sway's tree" fails tool_has_view
+}
+
+tool_has_view() { tree | grep -q "\"pid\": $TOOL_PID,"; }
+
+# Two separate clicks: anchor at the first point, move through the middle to
+# the second, press there. The release is left to the caller.
+select_and_press() {
+    local x0="$1" y0="$2" x1="$3" y1="$4"
+    click_at "$x0" "$y0" button1 &&
+        cursor_to $(((x0 + x1) / 2)) $(((y0 + y1) / 2)) &&
+        cursor_to "$x1" "$y1" &&
+        press button1
+}
+
+select_region() { select_and_press "$@" && release button1; }
+
+# The editor has the bitmap; it equals the reference's part WxH+X+Y.
+expect_capture_of() {
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "Qel….tmp (empty) and Qel….tmp.bmp exist while the editor runs" expect_temp_pair ||
+        return 1
+    expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
+    expect "bitmap equals grim's $1 of the screen before (compare -metric AE 0)" \
+        same_as_crop "$EDITOR_DIR/copy.bmp" "$REFERENCE" "$1" || return 1
+}
+
+expect_clean_end() {
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files
+}
+
+screenshot() { grim_all "$S/shot.png" && cp "$S/shot.png" "$ARTIFACTS/$1.png"; }
+
+# -- Scenarios --------------------------------------------------------------------------------
+
+scenario_first_start() {
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    expect "settings file created as 30 0D 0A" file_bytes_are "$SETTINGS" "30 0d 0a" || return 1
+    screenshot overlay
+    key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "the window beneath has the keyboard again" wait_until 10 peer_has_keyboard
+}
+
+# The countdown is a window of the designed size with a title bar from sway;
+# it is gone, and not in the frozen picture, once the overlay is up.
+scenario_countdown() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '2000' >"$SETTINGS"
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    expect "countdown window 残り時間 appears" wait_until 20 view_shown '残り時間' || return 1
+    local area
+    area="$(view_area '残り時間')"
+    expect "sway places it" test -n "$area" || return 1
+    expect "its content is 68x34" \
+        test "$(view_field '残り時間' '"\(.window_rect.width)x\(.window_rect.height)"')" == 68x34 ||
+        return 1
+    expect "sway draws its title bar (server-side decoration)" \
+        test "$(view_field '残り時間' .border)" == normal || return 1
+    screenshot countdown
+    expect "the countdown closes" wait_until 20 view_gone '残り時間' || return 1
+    expect "the overlay comes up" wait_until 20 frozen_screen_shown || return 1
+    expect "neither the countdown nor its title bar is in the frozen picture" \
+        same_area "$S/frozen.png" "$REFERENCE" "$area" || return 1
+    expect "settings rewritten as 32 30 30 30 0D 0A" file_bytes_are "$SETTINGS" "32 30 30 30 0d 0a" ||
+        return 1
+    key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+# The overlay holds the keyboard and shows the hint text, so the screen
+# differs from the reference; FROZEN is grim's picture of it.
+frozen_screen_shown() {
+    overlay_up && grim_all "$S/frozen.png" && fails same_picture "$S/frozen.png" "$REFERENCE"
+}
+
+# A fullscreen window of another program lies beneath; the release of the
+# second click must not reach it once the overlay has gone.
+scenario_full_run() {
+    desktop 1280x1024 1 && with_peer fullscreen || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_and_press 10 20 110 70 || return 1
+    screenshot overlay-with-rubber-band
+    # A tool that ends the selection on the press lets the window beneath
+    # have the keyboard and pointer back before the release: give it time.
+    wait_until 3 peer_has_keyboard
+    release button1
+    expect_capture_of 100x50+10+20 || return 1
+    expect "the overlay is gone while the editor runs" wait_until 10 peer_has_keyboard || return 1
+    expect "tool waits for the editor" tool_running || return 1
+    expect "no button event reached the window beneath" fails peer_buttons || return 1
+    expect_clean_end || return 1
+    click_at 300 300 button1
+    expect "a click now reaches the window beneath (the log above was live)" \
+        wait_until 10 peer_clicked || return 1
+}
+
+peer_clicked() { [[ "$(peer_buttons)" == $'button 272 press\nbutton 272 release' ]]; }
+
+scenario_right_click_idle() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf ' -20' >"$SETTINGS"
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    click_at 300 300 button3
+    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$SETTINGS" "2d 32 30 0d 0a" ||
+        return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+# A right click while selecting drops the rectangle: the next left click
+# anchors a new one. Had it been ignored, the capture would span from
+# (300,300); had it ended the tool, there would be none.
+scenario_right_click_drops() {
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    click_at 300 300 button1
+    click_at 320 330 button3
+    select_region 10 20 110 70 || return 1
+    expect_capture_of 100x50+10+20 || return 1
+    expect_clean_end
+}
+
+# The hint text takes the pointer: a right press on it is dropped, where it
+# would end the tool. After a move to (300,300) it stands in the middle of the
+# lower right quarter.
+scenario_press_on_hint_text() {
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    cursor_to 300 300
+    click_at 960 768 button3
+    select_region 10 20 110 70 || return 1
+    expect "the right press on the hint text was not delivered: the selection goes on" \
+        wait_until 20 editor_started || return 1
+    expect_clean_end
+}
+
+scenario_no_default_editor() {
+    unregister_editor
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region 10 20 110 70 || return 1
+    expect "dialog titled Vantrel appears" wait_until 20 view_shown Vantrel || return 1
+    expect "both temporary files exist while it is open" expect_temp_pair || return 1
+    expect "dialog text is painted" wait_until 10 dialog_has_ink || return 1
+    cp "$S/dialog.png" "$ARTIFACTS/cannot-edit.png"
+    key Return
+    expect "Return closes it; the tool ends with status 0" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# Dark pixels in the upper half of the dialog: its text is painted. At least
+# as many as a line of Japanese text leaves at 12 pixels.
+dialog_has_ink() {
+    local area dark
+    area="$(view_area Vantrel)" && grim_all "$S/screen.png" || return 1
+    convert "$S/screen.png" -crop "$area" +repage "$S/dialog.png" || return 1
+    dark="$(convert "$S/dialog.png" -crop "100%x50%+0+0" -colorspace Gray -threshold 50% -negate \
+        -format '%[fx:round(mean*w*h)]' info:)"
+    [[ "$dark" =~ ^[0-9]+$ ]] && ((dark > 150))
+}
+
+# The background changes under the overlay: the overlay keeps the old one,
+# except in the layout's last column and row, which it leaves uncovered.
+scenario_frozen() {
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    paint_background HEADLESS-1 1280x1024 b || return 1
+    expect "the new background shows in the last column" \
+        wait_until 20 frozen_region_matches 1x1024+1279+0 "$BACKGROUND" || return 1
+    expect "and in the last row" frozen_region_matches 1280x1+0+1023 "$BACKGROUND" || return 1
+    expect "the rest still shows the old one" \
+        frozen_region_matches 1279x90+0+0 "$REFERENCE" || return 1
+    cp "$S/frozen.png" "$ARTIFACTS/frozen-after-background-change.png"
+    select_region 10 20 110 70 || return 1
+    expect_capture_of 100x50+10+20 || return 1
+    expect_clean_end
+}
+
+frozen_region_matches() { grim_all "$S/frozen.png" && same_area "$S/frozen.png" "$2" "$1"; }
+
+# Output scale 2: 640x512 logical pixels on a 1280x1024 buffer. A selection
+# of 100x50 logical pixels is 200x100 true ones.
+scenario_scale_2() {
+    desktop 1280x1024 2 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region 10 20 110 70 || return 1
+    screenshot scale-2
+    expect_capture_of 200x100+20+40 || return 1
+    expect_clean_end
+}
+
+# A second output of another size to the right of the first. The peer lies
+# on it under the pointer, which it loses once the overlay covers that
+# output too.
+two_outputs() {
+    desktop 1280x1024 1 || return 1
+    expect "a second output is made" sway_msg create_output || return 1
+    expect "it is placed right of the first" \
+        sway_msg output HEADLESS-2 mode 800x600 position 1280 0 scale 1 || return 1
+    paint_background HEADLESS-2 800x600 a || return 1
+    expect "its background is shown" wait_until 20 output_shows HEADLESS-2 "$BACKGROUND" ||
+        return 1
+    sway_msg focus output HEADLESS-2
+    expect "another program's window has the keyboard" start_peer 64x64 || return 1
+    cursor_to 1680 300
+    expect "the pointer lies on the peer" wait_until 10 peer_has_pointer || return 1
+    expect "the screen settles" wait_until 20 screen_settled
+}
+
+scenario_second_output() {
+    two_outputs || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region 1300 30 1400 80 || return 1
+    expect_capture_of 100x50+1300+30 || return 1
+    expect_clean_end
+}
+
+# From right to left, across the seam between the two outputs.
+scenario_across_the_seam() {
+    two_outputs || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region 1330 70 1230 20 || return 1
+    screenshot across-the-seam
+    expect_capture_of 100x50+1230+20 || return 1
+    expect_clean_end
+}
+
+# The compositor dies while a rectangle is being drawn.
+scenario_compositor_gone() {
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    click_at 10 20 button1
+    cursor_to 60 45
+    kill -KILL "$SWAY_PID"
+    { wait "$SWAY_PID"; } 2>/dev/null # reaped here, so that bash does not report the kill
+    SWAY_PID=
+    expect "the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "editor never started" fails editor_started || return 1
+}
+
+# A compositor without layer shell and screencopy: headless mutter on a
+# private session bus.
+scenario_compositor_without_wlr() {
+    expect "a private session bus starts" start_private_bus || return 1
+    expect "headless mutter starts" start_mutter_on_bus 1280x720 || return 1
+    start_tool
+    expect "the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "standard error names the missing interface" \
+        stderr_says 'the compositor offers no zwlr_\(layer_shell_v1\|screencopy_manager_v1\)' ||
+        return 1
+    expect "no temporary file" no_temp_files || return 1
+}
+
+# With XWayland running and DISPLAY naming it, the tool still takes Wayland:
+# its overlay holds the keyboard and it makes no window on XWayland.
+scenario_display_also_set() {
+    desktop 1280x1024 1 "xwayland force" && with_peer || return 1
+    local display
+    display="$(xwayland_display)"
+    expect "XWayland runs beside sway" test -n "$display" || return 1
+    x_windows "$display" >"$S/x-windows-before" || return 1
+    RUNNER=(env DISPLAY="$display" WAYLAND_DISPLAY=wayland-1 "${AS_USER[@]}")
+    start_tool
+    wait_for_overlay || return 1
+    expect "no window of the tool on XWayland $display" \
+        same_x_windows "$display" "$S/x-windows-before" || return 1
+    key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+# sway writes the display it gave XWayland; it counts once it answers.
+xwayland_display() {
+    local display
+    wait_until 20 test -s "$S/xwayland-display" || return 1
+    display="$(cat "$S/xwayland-display")"
+    wait_until 20 client env DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && echo "$display"
+}
+
+# The X server's top-level windows, mapped or not.
+x_windows() { client env DISPLAY="$1" xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | sort; }
+same_x_windows() { [[ "$(x_windows "$1")" == "$(cat "$2")" ]]; }
+
+scenario_no_display() {
+    RUNNER=(env -u DISPLAY -u WAYLAND_DISPLAY)
+    start_tool
+    expect "status 2 without WAYLAND_DISPLAY and DISPLAY" tool_ends_with 2 || return 1
+    expect "it says why on standard error" test -s "$S/err" || return 1
+    expect "no settings file" test ! -e "$SETTINGS"
+}
+
+# -- Runner -------------------------------------------------------------------------------------
+
+SCENARIOS=(
+    "1-first-start scenario_first_start"
+    "2-countdown scenario_countdown"
+    "3-full-run scenario_full_run"
+    "4-right-click-idle scenario_right_click_idle"
+    "4b-right-click-drops-selection scenario_right_click_drops"
+    "4c-press-on-hint-text scenario_press_on_hint_text"
+    "5-no-default-editor scenario_no_default_editor"
+    "6-frozen-after-background-change scenario_frozen"
+    "7-scale-2 scenario_scale_2"
+    "8-second-output scenario_second_output"
+    "8b-across-the-seam scenario_across_the_seam"
+    "9-compositor-gone scenario_compositor_gone"
+    "10-compositor-without-wlr scenario_compositor_without_wlr"
+    "11-display-also-set scenario_display_also_set"
+    "12-no-display scenario_no_display"
+)
+
+RAN=0
+run_scenario() {
+    local name="$1" function="$2" status
+    REASON=
+    begin_scenario "$name"
+    "$function"
+    status=$?
+    if ((status == 1)); then # keep what shows what happened
+        for file in err out peer.log sway.log mutter.log reference.png frozen.png; do
+            cp "$S/$file" "$ARTIFACTS/$name-$file" 2>/dev/null
+        done
+    fi
+    end_scenario
+    RAN=$((RAN + 1))
+    report_scenario "$name" "$status"
+}
+
+main() {
+    mkdir -p "$ARTIFACTS"
+    WORK="$(mktemp -d /tmp/vantrel-e2e-wayland.XXXXXX)"
+    chmod 755 "$WORK"
+    trap cleanup EXIT
+    CURSOR_THEMES="$WORK/icons"
+    make_invisible_cursor_theme "$CURSOR_THEMES"
+    build_programs
+    local entry
+    for entry in "${SCENARIOS[@]}"; do
+        read -r name function <<<"$entry"
+        [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
+    done
+    if ((RAN == 0)); then
+        echo "no scenario matches \"$FILTER\""
+        exit 1
+    fi
+    if ((FAILURES > 0)); then
+        echo "$FAILURES scenario run(s) failed"
+        exit 1
+    fi
+    echo "all scenarios passed"
+}
+
+main "$@"

@@ -1,0 +1,72 @@
+# shellcheck shell=bash
+# The native Linux program's world in an end-to-end scenario, whatever its
+# display: private XDG folders, the test editor registered for image/bmp, the
+# start of the tool, and the checks on its temporary pair. Sourced by
+# tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh, after scenarios.sh.
+
+# The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR, SETTINGS and
+# RUNTIME_DIR (the tool's XDG_RUNTIME_DIR; empty: none) and copies the test
+# editor in, registered as the default for image/bmp.
+make_tool_folders() {
+    local editor_bin="$1"
+    mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
+    chmod 700 "$S/runtime"
+    EDITOR_DIR="$S/editor"
+    TEMP_DIR="$S/runtime/vantrel"
+    SETTINGS="$S/config/vantrel/Vantrel.ini"
+    RUNNER=()
+    RUNTIME_DIR="$S/runtime"
+    mkdir -p "$S/tmp"
+    cp "$editor_bin" "$EDITOR_DIR/TestEditor"
+    register_editor "$EDITOR_DIR/TestEditor"
+}
+
+# The editor's desktop entry and the user's choice of it for image/bmp.
+register_editor() {
+    cat >"$S/data/applications/vantrel-test-editor.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Vantrel test editor
+Exec="$1" %f
+MimeType=image/bmp;
+NoDisplay=true
+ENTRY
+    printf '[Default Applications]\nimage/bmp=vantrel-test-editor.desktop\n' >"$S/config/mimeapps.list"
+}
+
+unregister_editor() {
+    rm -f "$S/data/applications/vantrel-test-editor.desktop" "$S/config/mimeapps.list"
+}
+
+# The program sees only the scenario's folders: no system default for
+# image/bmp, no session bus, and no Wayland display of the session the tests
+# run in. RUNNER, when set, is the command that starts it (another user,
+# another environment: the display it is to use).
+start_tool() {
+    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
+        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
+    TOOL_PID=$!
+}
+
+temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }
+no_temp_files() { [[ -z "$(temp_files)" ]]; }
+
+# The empty unique file and the bitmap named after it, nothing else.
+expect_temp_pair() {
+    local files unique
+    files="$(temp_files)"
+    unique="$(grep -E '^Qel[0-9A-F]+\.tmp$' <<<"$files")" || return 1
+    [[ "$files" == "$unique"$'\n'"$unique.bmp" ]] || return 1
+    [[ ! -s "$TEMP_DIR/$unique" && -s "$TEMP_DIR/$unique.bmp" ]] || return 1
+    BITMAP="$TEMP_DIR/$unique.bmp"
+}
+
+# The editor was started with exactly one argument: the bitmap.
+editor_got_only_bitmap() {
+    local log="$EDITOR_DIR/editor-log.txt"
+    [[ "$(log_value "$log" argc)" == 2 && "$(log_value "$log" arg1)" == "$BITMAP" ]]
+}
+
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+stderr_says() { grep -q -- "$1" "$S/err"; }
