@@ -309,6 +309,8 @@ scenario_scale_2() {
     desktop 1280x1024 2 && with_peer || return 1
     start_tool
     wait_for_overlay || return 1
+    expect "the overlay shows the frozen picture pixel for pixel" \
+        wait_until 10 frozen_region_matches 1200x80+0+0 "$REFERENCE" || return 1
     select_region 10 20 110 70 || return 1
     screenshot scale-2
     expect_capture_of 200x100+20+40 || return 1
