@@ -108,10 +108,12 @@ overlay_up_or_tool_ended() { overlay_up || fails tool_running; }
 wait_for_overlay() {
     wait_until 20 overlay_up_or_tool_ended
     expect "the overlay takes the keyboard" overlay_up || return 1
-    expect "the overlay is no window of sway's tree" fails tool_has_view
+    expect "the overlay is no window of sway's tree" no_view_of_tool
 }
 
-tool_has_view() { tree | grep -q "\"pid\": $TOOL_PID,"; }
+no_view_of_tool() {
+    [[ "$(tree | jq --argjson pid "$TOOL_PID" '[.. | objects | select(.pid == $pid)] | length')" == 0 ]]
+}
 
 # Two separate clicks: anchor at the first point, move through the middle to
 # the second, press there. The release is left to the caller.
@@ -185,7 +187,7 @@ scenario_countdown() {
 }
 
 # The overlay holds the keyboard and shows the hint text, so the screen
-# differs from the reference; FROZEN is grim's picture of it.
+# differs from the reference; frozen.png is grim's picture of it.
 frozen_screen_shown() {
     overlay_up && grim_all "$S/frozen.png" && fails same_picture "$S/frozen.png" "$REFERENCE"
 }
@@ -309,6 +311,8 @@ scenario_scale_2() {
     desktop 1280x1024 2 && with_peer || return 1
     start_tool
     wait_for_overlay || return 1
+    expect "the overlay shows the frozen picture pixel for pixel" \
+        wait_until 10 frozen_region_matches 1200x80+0+0 "$REFERENCE" || return 1
     select_region 10 20 110 70 || return 1
     screenshot scale-2
     expect_capture_of 200x100+20+40 || return 1
