@@ -15,12 +15,36 @@ namespace {
 constexpr int kCannotStart = 2;
 constexpr int kFailed = 1;
 
-// The interfaces the program cannot do without, by the names compositors
-// advertise them under; the first one missing, or nullptr.
-const char* MissingInterface(const wayland::Connection& connection) {
+enum class CaptureRoute { Screencopy, Portal };
+
+// VANTREL_WAYLAND_CAPTURE forces a way to read the screen; otherwise
+// screencopy where the compositor offers it, else the screenshot portal.
+// False when the variable names neither.
+bool ChooseCapture(const wayland::Connection& connection, CaptureRoute& route) {
+    const char* forced = std::getenv("VANTREL_WAYLAND_CAPTURE");
+    if (forced == nullptr || *forced == '\0') {
+        route = connection.screencopy != nullptr ? CaptureRoute::Screencopy : CaptureRoute::Portal;
+        return true;
+    }
+    if (std::strcmp(forced, "screencopy") == 0) {
+        route = CaptureRoute::Screencopy;
+        return true;
+    }
+    if (std::strcmp(forced, "portal") == 0) {
+        route = CaptureRoute::Portal;
+        return true;
+    }
+    return false;
+}
+
+// The interfaces the program cannot do without on its route, by the names
+// compositors advertise them under; the first one missing, or nullptr.
+const char* MissingInterface(const wayland::Connection& connection, CaptureRoute capture) {
     if (connection.compositor == nullptr) return "wl_compositor";
     if (connection.shm == nullptr) return "wl_shm";
-    if (connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
+    if (capture == CaptureRoute::Screencopy && connection.screencopy == nullptr) {
+        return "zwlr_screencopy_manager_v1";
+    }
     return nullptr;
 }
 
@@ -60,7 +84,15 @@ int RunOnWayland() {
     }
     try {
         auto connection = std::make_unique<wayland::Connection>(display);
-        if (const char* missing = MissingInterface(*connection)) {
+        CaptureRoute route = CaptureRoute::Screencopy;
+        if (!ChooseCapture(*connection, route)) {
+            std::fprintf(stderr,
+                         "vantrel: VANTREL_WAYLAND_CAPTURE must be screencopy or portal, not "
+                         "\"%s\"\n",
+                         std::getenv("VANTREL_WAYLAND_CAPTURE"));
+            return kCannotStart;
+        }
+        if (const char* missing = MissingInterface(*connection, route)) {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
         }
@@ -69,7 +101,8 @@ int RunOnWayland() {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", overlay.missing);
             return kFailed;
         }
-        auto capture = wayland::MakeScreencopySource(*connection);
+        auto capture = route == CaptureRoute::Portal ? wayland::MakePortalSource(*connection)
+                                                     : wayland::MakeScreencopySource(*connection);
         wayland::WaylandPlatform platform(std::move(connection), std::move(capture), overlay.make,
                                           overlay.coversOutputs);
         return RunProgram(platform);
