@@ -47,6 +47,11 @@ using OverlayRoleMaker = std::function<std::unique_ptr<OverlayRole>(
 std::unique_ptr<OverlayRole> MakeLayerRole(Connection& connection, wl_surface* surface,
                                            Output& output, int logicalWidth, int logicalHeight);
 
+// A window made fullscreen on the output, where there is no layer shell.
+std::unique_ptr<OverlayRole> MakeFullscreenRole(Connection& connection, wl_surface* surface,
+                                                Output& output, int logicalWidth,
+                                                int logicalHeight);
+
 // One output's part of the overlay: a part of the picture shown pixel for
 // pixel (or scaled to the output, where its scale is lower). Two buffers take
 // turns, so the one the compositor still reads is never written; each knows
