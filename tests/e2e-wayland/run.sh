@@ -374,30 +374,60 @@ scenario_compositor_gone() {
     expect "editor never started" fails editor_started || return 1
 }
 
-# A compositor without layer shell and screencopy, and no screenshot portal
-# on its bus: the freeze fails, the report window says why, Return ends the
-# tool with status 1.
-scenario_compositor_without_wlr() {
+# -- GNOME's compositor: headless mutter, no layer shell, no screencopy -----------------------
+
+# Mutter on a bus of the scenario's own, its input driven through its remote
+# desktop interface, and the tool on that bus. With a picture, the stand-in
+# portal answers with it (see portal_desktop).
+mutter_desktop() {
     expect "a private session bus starts" start_private_bus || return 1
     expect "headless mutter starts" start_mutter_on_bus 1280x720 || return 1
-    expect "mutter takes input from its remote desktop interface" start_mutter_input || return 1
+    expect "its remote desktop session gives a pointer and a keyboard" start_mutter_input ||
+        return 1
+    if [[ -n "${1:-}" ]]; then
+        convert -seed 7 -size 1280x720 plasma:fractal -depth 8 png24:"$S/portal.png"
+        chmod 644 "$S/portal.png"
+        expect "the stand-in portal owns its name" start_fake_portal "$S/portal.png" "$1" ||
+            return 1
+    fi
     RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
         "${AS_USER[@]}")
-    start_tool
-    expect "standard error names the missing portal" \
-        wait_until 30 stderr_says 'no screenshot portal on the session bus' || return 1
-    expect "no temporary file" no_temp_files || return 1
-    report_closed_by_return
+    # A window of another program, which loses the keyboard once the overlay is up.
+    : >"$S/peer.log"
+    give_to_user "$S/peer.log"
+    "${ON_BUS[@]}" "$PEER_BIN" 64x64 >>"$S/peer.log" 2>&1 &
+    PEER_PID=$!
+    expect "another program's window has the keyboard" wait_until 20 peer_has_keyboard
 }
 
-# The report window has the keyboard once mapped; Return until it goes.
-report_closed_by_return() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        mutter_input key return || return 1
-        wait_until 5 fails tool_running && break
-    done
-    expect "Return closes the report; the tool ends with status 1" tool_ends_with 1
+mutter_overlay_up() {
+    expect "the overlay takes the keyboard" wait_until 20 peer_lost_keyboard
+}
+
+# The portal has answered and its file is gone: the overlay is coming up.
+portal_read() { grep -q '^answered ' "$S/portal.log" && fails portal_files_left; }
+
+# Without a portal the tool cannot read the screen: the report names that.
+scenario_mutter_without_portal() {
+    mutter_desktop || return 1
+    start_tool
+    expect "standard error says there is no portal" \
+        wait_until 20 stderr_says 'no screenshot portal on the session bus' || return 1
+    mutter_input sleep 1000 && mutter_input key return
+    expect "Return closes the report; the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no temporary file" no_temp_files
+}
+
+# The fullscreen overlay over the portal's picture takes the keyboard.
+scenario_mutter_escape() {
+    mutter_desktop success || return 1
+    start_tool
+    expect "the portal is asked, and its file deleted once read" wait_until 20 portal_read ||
+        return 1
+    mutter_overlay_up || return 1
+    mutter_input key escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no temporary file" no_temp_files
 }
 
 # With XWayland running and DISPLAY naming it, the tool still takes Wayland:
@@ -505,7 +535,9 @@ SCENARIOS=(
     "8-second-output scenario_second_output"
     "8b-across-the-seam scenario_across_the_seam"
     "9-compositor-gone scenario_compositor_gone"
-    "10-compositor-without-wlr scenario_compositor_without_wlr"
+    "10-mutter-without-portal scenario_mutter_without_portal"
+    "10b-mutter-escape scenario_mutter_escape"
+    "10c-mutter-full-run scenario_mutter_full_run"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
     "13-portal-full-run scenario_portal_full_run"
@@ -516,8 +548,6 @@ SCENARIOS=(
     "13f-portal-bad-png scenario_portal_bad_png"
     "14-fullscreen-escape scenario_fullscreen_escape"
     "14b-fullscreen-full-run scenario_fullscreen_full_run"
-    "15-mutter-escape scenario_mutter_escape"
-    "15b-mutter-full-run scenario_mutter_full_run"
 )
 
 RAN=0
@@ -528,7 +558,7 @@ run_scenario() {
     "$function"
     status=$?
     if ((status == 1)); then # keep what shows what happened
-        for file in err out peer.log sway.log mutter.log reference.png frozen.png; do
+        for file in err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png; do
             cp "$S/$file" "$ARTIFACTS/$name-$file" 2>/dev/null
         done
     fi

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <tuple>
 
 #include "platform/linux/Backends.h"
 #include "platform/wayland/WaylandPlatform.h"
@@ -15,59 +15,42 @@ namespace {
 constexpr int kCannotStart = 2;
 constexpr int kFailed = 1;
 
-enum class CaptureRoute { Screencopy, Portal };
+// Each choice of route: the variable that forces it, its two values, and
+// the first one taken when the compositor offers what it needs.
+struct RouteChoice {
+    const char* variable;
+    const char* preferred;
+    const char* fallback;
+};
 
-// VANTREL_WAYLAND_CAPTURE forces a way to read the screen; otherwise
-// screencopy where the compositor offers it, else the screenshot portal.
-// False when the variable names neither.
-bool ChooseCapture(const wayland::Connection& connection, CaptureRoute& route) {
-    const char* forced = std::getenv("VANTREL_WAYLAND_CAPTURE");
-    if (forced == nullptr || *forced == '\0') {
-        route = connection.screencopy != nullptr ? CaptureRoute::Screencopy : CaptureRoute::Portal;
-        return true;
-    }
-    if (std::strcmp(forced, "screencopy") == 0) {
-        route = CaptureRoute::Screencopy;
-        return true;
-    }
-    if (std::strcmp(forced, "portal") == 0) {
-        route = CaptureRoute::Portal;
-        return true;
-    }
+constexpr RouteChoice kCaptureChoice{"VANTREL_WAYLAND_CAPTURE", "screencopy", "portal"};
+constexpr RouteChoice kOverlayChoice{"VANTREL_WAYLAND_OVERLAY", "layer-shell", "fullscreen"};
+
+// Whether the preferred route is taken; false in `valid` when the variable
+// names neither value.
+bool TakesPreferred(const RouteChoice& choice, bool offered, bool& valid) {
+    valid = true;
+    const char* forced = std::getenv(choice.variable);
+    if (forced == nullptr || *forced == '\0') return offered;
+    if (std::strcmp(forced, choice.preferred) == 0) return true;
+    valid = std::strcmp(forced, choice.fallback) == 0;
     return false;
 }
 
-// The interfaces the program cannot do without on its route, by the names
-// compositors advertise them under; the first one missing, or nullptr.
-const char* MissingInterface(const wayland::Connection& connection, CaptureRoute capture) {
-    if (connection.compositor == nullptr) return "wl_compositor";
-    if (connection.shm == nullptr) return "wl_shm";
-    if (capture == CaptureRoute::Screencopy && connection.screencopy == nullptr) {
-        return "zwlr_screencopy_manager_v1";
-    }
-    return nullptr;
-}
-
-// Layer shell where offered, else windows made fullscreen;
-// VANTREL_WAYLAND_OVERLAY=layer-shell|fullscreen forces one. Names the
-// interface it lacks when the chosen route is not offered.
-struct OverlayRoute {
-    wayland::OverlayRoleMaker make;
-    bool coversOutputs = false;
-    const char* missing = nullptr;
+struct Routes {
+    bool screencopy = true;
+    bool layerShell = true;
 };
 
-OverlayRoute ChooseOverlay(const wayland::Connection& connection) {
-    const char* forced = std::getenv("VANTREL_WAYLAND_OVERLAY");
-    const std::string choice = forced != nullptr ? forced : "";
-    const bool layer =
-        choice == "layer-shell" || (choice != "fullscreen" && connection.layerShell != nullptr);
-    if (layer) {
-        if (connection.layerShell == nullptr) return {{}, false, "zwlr_layer_shell_v1"};
-        return {wayland::MakeLayerRole, false, nullptr};
-    }
-    if (connection.wmBase == nullptr) return {{}, true, "xdg_wm_base"};
-    return {wayland::MakeFullscreenRole, true, nullptr};
+// The interfaces the program cannot do without on its routes, by the names
+// compositors advertise them under; the first one missing, or nullptr.
+const char* MissingInterface(const wayland::Connection& connection, const Routes& routes) {
+    if (connection.compositor == nullptr) return "wl_compositor";
+    if (connection.shm == nullptr) return "wl_shm";
+    if (routes.layerShell && connection.layerShell == nullptr) return "zwlr_layer_shell_v1";
+    if (!routes.layerShell && connection.wmBase == nullptr) return "xdg_wm_base";
+    if (routes.screencopy && connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
+    return nullptr;
 }
 
 }  // namespace
@@ -84,27 +67,30 @@ int RunOnWayland() {
     }
     try {
         auto connection = std::make_unique<wayland::Connection>(display);
-        CaptureRoute route = CaptureRoute::Screencopy;
-        if (!ChooseCapture(*connection, route)) {
-            std::fprintf(stderr,
-                         "vantrel: VANTREL_WAYLAND_CAPTURE must be screencopy or portal, not "
-                         "\"%s\"\n",
-                         std::getenv("VANTREL_WAYLAND_CAPTURE"));
-            return kCannotStart;
+        Routes routes;
+        bool valid = true;
+        for (const auto& [choice, offered, taken] :
+             {std::tuple{&kCaptureChoice, connection->screencopy != nullptr, &routes.screencopy},
+              std::tuple{&kOverlayChoice, connection->layerShell != nullptr, &routes.layerShell}}) {
+            *taken = TakesPreferred(*choice, offered, valid);
+            if (!valid) {
+                std::fprintf(stderr, "vantrel: %s must be %s or %s, not \"%s\"\n", choice->variable,
+                             choice->preferred, choice->fallback, std::getenv(choice->variable));
+                return kCannotStart;
+            }
         }
-        if (const char* missing = MissingInterface(*connection, route)) {
+        if (const char* missing = MissingInterface(*connection, routes)) {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
         }
-        const OverlayRoute overlay = ChooseOverlay(*connection);
-        if (overlay.missing != nullptr) {
-            std::fprintf(stderr, "vantrel: the compositor offers no %s\n", overlay.missing);
-            return kFailed;
-        }
-        auto capture = route == CaptureRoute::Portal ? wayland::MakePortalSource(*connection)
-                                                     : wayland::MakeScreencopySource(*connection);
-        wayland::WaylandPlatform platform(std::move(connection), std::move(capture), overlay.make,
-                                          overlay.coversOutputs);
+        auto capture = routes.screencopy ? wayland::MakeScreencopySource(*connection)
+                                         : wayland::MakePortalSource(*connection);
+        // A fullscreen window fills its whole output, so the overlay's
+        // surfaces do too.
+        wayland::WaylandPlatform platform(
+            std::move(connection), std::move(capture),
+            routes.layerShell ? wayland::MakeLayerRole : wayland::MakeFullscreenRole,
+            !routes.layerShell);
         return RunProgram(platform);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),

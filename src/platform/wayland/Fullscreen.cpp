@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/Failure.h"
 #include "platform/wayland/Surfaces.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -17,6 +18,9 @@ class FullscreenRole final : public OverlayRole {
   public:
     FullscreenRole(Connection& connection, wl_surface* surface, Output& output)
         : connection_(connection), surface_(surface) {
+        if (connection.wmBase == nullptr) {
+            throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
+        }
         xdgSurface_ = xdg_wm_base_get_xdg_surface(connection.wmBase, surface);
         static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
         xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
