@@ -538,6 +538,7 @@ SCENARIOS=(
     "10-mutter-without-portal scenario_mutter_without_portal"
     "10b-mutter-escape scenario_mutter_escape"
     "10c-mutter-full-run scenario_mutter_full_run"
+    "10d-mutter-countdown scenario_mutter_countdown"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
     "13-portal-full-run scenario_portal_full_run"

@@ -149,8 +149,14 @@ void WaylandPlatform::HandleInput() {
             // there is over no window of the program.
             if (event.kind != InputEvent::Kind::Key && !OverWindow(*state, placed)) continue;
         } else {
-            placed.x = static_cast<int>(event.x * state->scale);
-            placed.y = static_cast<int>(event.y * state->scale);
+            Toplevel& window = *state->toplevel;
+            if (event.kind == InputEvent::Kind::Press &&
+                window.TakePress(event.x, event.y, connection_->seat, event.serial)) {
+                continue;
+            }
+            const PixelRect content = window.Content();
+            placed.x = static_cast<int>((event.x - content.x) * state->scale);
+            placed.y = static_cast<int>((event.y - content.y) * state->scale);
         }
         DeliverToWindow(*state, placed);
     }

@@ -182,6 +182,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     Layout layout_;
     std::unique_ptr<Input> input_;
     posix::TextRaster text_;
+    TitleBar titleBar_{text_};               // for windows where the compositor draws no frame
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     WindowId nextId_ = 1;
     std::map<WindowId, std::unique_ptr<WindowState>> windows_;

@@ -204,9 +204,9 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
     const int scale = connection_->LargestScale();
-    state.toplevel =
-        std::make_unique<Toplevel>(*connection_, state.design.Caption, state.design.ClientWidth,
-                                   state.design.ClientHeight, scale);
+    state.toplevel = std::make_unique<Toplevel>(
+        *connection_, state.design.Caption, state.design.ClientWidth, state.design.ClientHeight,
+        scale, connection_->decorations == nullptr ? &titleBar_ : nullptr);
     state.visible = true;
     state.toplevel->WaitUntilConfigured();
     PresentAll();
