@@ -77,7 +77,8 @@ scenario_mutter_countdown() {
     mkdir -p "$(dirname "$SETTINGS")"
     printf '2000' >"$SETTINGS"
     mutter_desktop success || return 1
-    RUNNER=("${RUNNER[@]:0:${#RUNNER[@]}-${#AS_USER[@]}}" WAYLAND_DEBUG=client "${AS_USER[@]}")
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
+        WAYLAND_DEBUG=client "${AS_USER[@]}")
     start_tool
     expect "the countdown window takes the keyboard" wait_until 20 peer_lost_keyboard || return 1
     expect "the window is titled 残り時間" grep -q 'set_title("残り時間")' "$S/err" || return 1
