@@ -19,6 +19,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/portal.sh"
+source "$HERE/fullscreen.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
 
@@ -72,6 +73,7 @@ end_scenario() {
     stop_peer
     stop_sway
     stop_mutter_on_bus
+    stop_fake_portal
     stop_private_bus
     S=
 }
@@ -108,10 +110,12 @@ overlay_up_or_tool_ended() { overlay_up || fails tool_running; }
 wait_for_overlay() {
     wait_until 20 overlay_up_or_tool_ended
     expect "the overlay takes the keyboard" overlay_up || return 1
-    expect "the overlay is no window of sway's tree" fails tool_has_view
+    expect "the overlay is no window of sway's tree" no_view_of_tool
 }
 
-tool_has_view() { tree | grep -q "\"pid\": $TOOL_PID,"; }
+no_view_of_tool() {
+    [[ "$(tree | jq --argjson pid "$TOOL_PID" '[.. | objects | select(.pid == $pid)] | length')" == 0 ]]
+}
 
 # Two separate clicks: anchor at the first point, move through the middle to
 # the second, press there. The release is left to the caller.
@@ -185,7 +189,7 @@ scenario_countdown() {
 }
 
 # The overlay holds the keyboard and shows the hint text, so the screen
-# differs from the reference; FROZEN is grim's picture of it.
+# differs from the reference; frozen.png is grim's picture of it.
 frozen_screen_shown() {
     overlay_up && grim_all "$S/frozen.png" && fails same_picture "$S/frozen.png" "$REFERENCE"
 }
@@ -309,6 +313,8 @@ scenario_scale_2() {
     desktop 1280x1024 2 && with_peer || return 1
     start_tool
     wait_for_overlay || return 1
+    expect "the overlay shows the frozen picture pixel for pixel" \
+        wait_until 10 frozen_region_matches 1200x80+0+0 "$REFERENCE" || return 1
     select_region 10 20 110 70 || return 1
     screenshot scale-2
     expect_capture_of 200x100+20+40 || return 1
@@ -368,17 +374,60 @@ scenario_compositor_gone() {
     expect "editor never started" fails editor_started || return 1
 }
 
-# A compositor without layer shell and screencopy: headless mutter on a
-# private session bus.
-scenario_compositor_without_wlr() {
+# -- GNOME's compositor: headless mutter, no layer shell, no screencopy -----------------------
+
+# Mutter on a bus of the scenario's own, its input driven through its remote
+# desktop interface, and the tool on that bus. With a picture, the stand-in
+# portal answers with it (see portal_desktop).
+mutter_desktop() {
     expect "a private session bus starts" start_private_bus || return 1
     expect "headless mutter starts" start_mutter_on_bus 1280x720 || return 1
-    start_tool
-    expect "the tool ends with status 1" tool_ends_with 1 || return 1
-    expect "standard error names the missing interface" \
-        stderr_says 'the compositor offers no zwlr_\(layer_shell_v1\|screencopy_manager_v1\)' ||
+    expect "its remote desktop session gives a pointer and a keyboard" start_mutter_input ||
         return 1
-    expect "no temporary file" no_temp_files || return 1
+    if [[ -n "${1:-}" ]]; then
+        convert -seed 7 -size 1280x720 plasma:fractal -depth 8 png24:"$S/portal.png"
+        chmod 644 "$S/portal.png"
+        expect "the stand-in portal owns its name" start_fake_portal "$S/portal.png" "$1" ||
+            return 1
+    fi
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
+        "${AS_USER[@]}")
+    # A window of another program, which loses the keyboard once the overlay is up.
+    : >"$S/peer.log"
+    give_to_user "$S/peer.log"
+    "${ON_BUS[@]}" "$PEER_BIN" 64x64 >>"$S/peer.log" 2>&1 &
+    PEER_PID=$!
+    expect "another program's window has the keyboard" wait_until 20 peer_has_keyboard
+}
+
+mutter_overlay_up() {
+    expect "the overlay takes the keyboard" wait_until 20 peer_lost_keyboard
+}
+
+# The portal has answered and its file is gone: the overlay is coming up.
+portal_read() { grep -q '^answered ' "$S/portal.log" && fails portal_files_left; }
+
+# Without a portal the tool cannot read the screen: the report names that.
+scenario_mutter_without_portal() {
+    mutter_desktop || return 1
+    start_tool
+    expect "standard error says there is no portal" \
+        wait_until 20 stderr_says 'no screenshot portal on the session bus' || return 1
+    mutter_input sleep 1000 && mutter_input key return
+    expect "Return closes the report; the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no temporary file" no_temp_files
+}
+
+# The fullscreen overlay over the portal's picture takes the keyboard.
+scenario_mutter_escape() {
+    mutter_desktop success || return 1
+    start_tool
+    expect "the portal is asked, and its file deleted once read" wait_until 20 portal_read ||
+        return 1
+    mutter_overlay_up || return 1
+    mutter_input key escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "no temporary file" no_temp_files
 }
 
 # With XWayland running and DISPLAY naming it, the tool still takes Wayland:
@@ -420,6 +469,59 @@ scenario_no_display() {
 
 # -- Runner -------------------------------------------------------------------------------------
 
+# -- The screenshot portal, forced on sway ---------------------------------------------------
+
+# A sway as usual and, on a bus of the scenario's own, a stand-in portal that
+# answers ANSWER (see programs/FakePortal.cpp) with a picture of its own, one
+# the screen does not show. The tool is made to read the screen through it.
+portal_desktop() {
+    desktop 1280x1024 1 && with_peer || return 1
+    expect "a private session bus starts" start_private_bus || return 1
+    PORTAL_PICTURE="$WORK/portal-1280x1024.png"
+    [[ -e "$PORTAL_PICTURE" ]] ||
+        convert -seed 5 -size 1280x1024 plasma:fractal -depth 8 png24:"$PORTAL_PICTURE"
+    chmod 644 "$PORTAL_PICTURE"
+    expect "the stand-in portal owns its name" start_fake_portal "$PORTAL_PICTURE" "$@" || return 1
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
+        VANTREL_WAYLAND_CAPTURE=portal VANTREL_PORTAL_WAIT_MS=3000 "${AS_USER[@]}")
+}
+
+# The bitmap is the portal's picture in the region, not the screen's.
+scenario_portal_full_run() {
+    portal_desktop success || return 1
+    expect "the screen differs from the portal's picture in the region" \
+        fails same_area "$REFERENCE" "$PORTAL_PICTURE" 100x50+10+20 || return 1
+    start_tool
+    wait_for_overlay || return 1
+    expect "the tool asked the portal once, without a dialog" \
+        grep -q '^request 1 .*interactive=false' "$S/portal.log" || return 1
+    expect "the portal's file is deleted once read" fails portal_files_left || return 1
+    select_region 10 20 110 70 || return 1
+    REFERENCE="$PORTAL_PICTURE"
+    expect_capture_of 100x50+10+20 || return 1
+    expect_clean_end
+}
+
+# An answer that is no picture ends the run in the failure report, naming the
+# reason, within the tool's time limit, with no file left.
+portal_failure() {
+    local answer="$1" reason="$2"
+    portal_desktop "$answer" 6000 || return 1
+    start_tool
+    expect "the report dialog appears" wait_until 20 view_shown Vantrel || return 1
+    expect "standard error says: $reason" stderr_says "$reason" || return 1
+    key Return
+    expect "Return closes it; the tool ends with status 1" tool_ends_with 1 || return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "no file of the portal's left" fails portal_files_left
+}
+
+scenario_portal_cancel() { portal_failure cancel 'the screenshot portal refused: the user cancelled'; }
+scenario_portal_other() { portal_failure other 'the screenshot portal refused: the screenshot was not'; }
+scenario_portal_late() { portal_failure late 'no answer from the screenshot portal within 3 seconds'; }
+scenario_portal_none() { portal_failure none 'no answer from the screenshot portal within 3 seconds'; }
+scenario_portal_bad_png() { portal_failure bad-png 'cannot be read as a PNG'; }
+
 SCENARIOS=(
     "1-first-start scenario_first_start"
     "2-countdown scenario_countdown"
@@ -433,9 +535,20 @@ SCENARIOS=(
     "8-second-output scenario_second_output"
     "8b-across-the-seam scenario_across_the_seam"
     "9-compositor-gone scenario_compositor_gone"
-    "10-compositor-without-wlr scenario_compositor_without_wlr"
+    "10-mutter-without-portal scenario_mutter_without_portal"
+    "10b-mutter-escape scenario_mutter_escape"
+    "10c-mutter-full-run scenario_mutter_full_run"
+    "10d-mutter-countdown scenario_mutter_countdown"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
+    "13-portal-full-run scenario_portal_full_run"
+    "13b-portal-cancel scenario_portal_cancel"
+    "13c-portal-other-error scenario_portal_other"
+    "13d-portal-late-answer scenario_portal_late"
+    "13e-portal-no-answer scenario_portal_none"
+    "13f-portal-bad-png scenario_portal_bad_png"
+    "14-fullscreen-escape scenario_fullscreen_escape"
+    "14b-fullscreen-full-run scenario_fullscreen_full_run"
 )
 
 RAN=0
@@ -446,7 +559,7 @@ run_scenario() {
     "$function"
     status=$?
     if ((status == 1)); then # keep what shows what happened
-        for file in err out peer.log sway.log mutter.log reference.png frozen.png; do
+        for file in err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png; do
             cp "$S/$file" "$ARTIFACTS/$name-$file" 2>/dev/null
         done
     fi

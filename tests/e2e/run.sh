@@ -184,10 +184,14 @@ press_message_box_button() {
 
 # What the probe reads of a window through the texts it gives assistive tools.
 probe_window() {
-    local out="$S/probe-window.txt"
+    # A file per call: the countdown's texts are read while other checks probe too.
+    local out status=0
+    out="$(mktemp "$S/probe-window.XXXXXX")"
     rm -f "$out"
-    wine_in "$S/prefix" wine "$PROBE" window "$1" "$(winpath "$out")" >/dev/null 2>&1 || return 1
-    cat "$out"
+    wine_in "$S/prefix" wine "$PROBE" window "$1" "$(winpath "$out")" >/dev/null 2>&1 || status=1
+    ((status == 0)) && cat "$out"
+    rm -f "$out"
+    return "$status"
 }
 
 # "left top width height" of the ink of one colour painted over the frozen
@@ -306,10 +310,17 @@ scenario_countdown() {
     printf '3000' >"$APP/Vantrel.ini"
     start_tool
     expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
+    # The texts are read from the start, beside the layout checks: each probe is
+    # a Wine process, and on a busy machine the checks alone outlast the countdown.
+    record_countdown_texts &
+    local recorder=$!
     expect "countdown's client area is $((68 * dpi / 96))×$((34 * dpi / 96)), its text centred" \
-        countdown_laid_out "$dpi" || return 1
+        countdown_laid_out "$dpi" || {
+        kill "$recorder" 2>/dev/null
+        return 1
+    }
     screenshot_window "countdown-window-at-$dpi-dpi" "$(windows_named '残り時間' | head -n 1)"
-    record_countdown_texts
+    wait "$recorder"
     expect "probe reads 2秒, 1秒, 0秒 in turn (read: $(uniq "$S/countdown-texts.txt" | tr '\n' ' '))" \
         counted_down || return 1
     wait_for_overlay || return 1

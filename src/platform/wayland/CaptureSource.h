@@ -28,4 +28,8 @@ class CaptureSource {
 // Through wlr-screencopy; the connection must offer its manager.
 std::unique_ptr<CaptureSource> MakeScreencopySource(Connection& connection);
 
+// Through the desktop's screenshot portal on the session bus, for
+// compositors that do not let ordinary programs copy outputs.
+std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection);
+
 }  // namespace vantrel::wayland

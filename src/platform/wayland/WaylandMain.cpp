@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/linux/Backends.h"
 #include "platform/wayland/WaylandPlatform.h"
@@ -14,13 +15,41 @@ namespace {
 constexpr int kCannotStart = 2;
 constexpr int kFailed = 1;
 
-// The interfaces the program cannot do without, by the names compositors
-// advertise them under; the first one missing, or nullptr.
-const char* MissingInterface(const wayland::Connection& connection) {
+// Each choice of route: the variable that forces it, its two values, and
+// the first one taken when the compositor offers what it needs.
+struct RouteChoice {
+    const char* variable;
+    const char* preferred;
+    const char* fallback;
+};
+
+constexpr RouteChoice kCaptureChoice{"VANTREL_WAYLAND_CAPTURE", "screencopy", "portal"};
+constexpr RouteChoice kOverlayChoice{"VANTREL_WAYLAND_OVERLAY", "layer-shell", "fullscreen"};
+
+// Whether the preferred route is taken; false in `valid` when the variable
+// names neither value.
+bool TakesPreferred(const RouteChoice& choice, bool offered, bool& valid) {
+    valid = true;
+    const char* forced = std::getenv(choice.variable);
+    if (forced == nullptr || *forced == '\0') return offered;
+    if (std::strcmp(forced, choice.preferred) == 0) return true;
+    valid = std::strcmp(forced, choice.fallback) == 0;
+    return false;
+}
+
+struct Routes {
+    bool screencopy = true;
+    bool layerShell = true;
+};
+
+// The interfaces the program cannot do without on its routes, by the names
+// compositors advertise them under; the first one missing, or nullptr.
+const char* MissingInterface(const wayland::Connection& connection, const Routes& routes) {
     if (connection.compositor == nullptr) return "wl_compositor";
     if (connection.shm == nullptr) return "wl_shm";
-    if (connection.layerShell == nullptr) return "zwlr_layer_shell_v1";
-    if (connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
+    if (routes.layerShell && connection.layerShell == nullptr) return "zwlr_layer_shell_v1";
+    if (!routes.layerShell && connection.wmBase == nullptr) return "xdg_wm_base";
+    if (routes.screencopy && connection.screencopy == nullptr) return "zwlr_screencopy_manager_v1";
     return nullptr;
 }
 
@@ -38,13 +67,30 @@ int RunOnWayland() {
     }
     try {
         auto connection = std::make_unique<wayland::Connection>(display);
-        if (const char* missing = MissingInterface(*connection)) {
+        Routes routes;
+        bool valid = true;
+        for (const auto& [choice, offered, taken] :
+             {std::tuple{&kCaptureChoice, connection->screencopy != nullptr, &routes.screencopy},
+              std::tuple{&kOverlayChoice, connection->layerShell != nullptr, &routes.layerShell}}) {
+            *taken = TakesPreferred(*choice, offered, valid);
+            if (!valid) {
+                std::fprintf(stderr, "vantrel: %s must be %s or %s, not \"%s\"\n", choice->variable,
+                             choice->preferred, choice->fallback, std::getenv(choice->variable));
+                return kCannotStart;
+            }
+        }
+        if (const char* missing = MissingInterface(*connection, routes)) {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
         }
-        auto capture = wayland::MakeScreencopySource(*connection);
-        wayland::WaylandPlatform platform(std::move(connection), std::move(capture),
-                                          wayland::MakeLayerRole);
+        auto capture = routes.screencopy ? wayland::MakeScreencopySource(*connection)
+                                         : wayland::MakePortalSource(*connection);
+        // A fullscreen window fills its whole output, so the overlay's
+        // surfaces do too.
+        wayland::WaylandPlatform platform(
+            std::move(connection), std::move(capture),
+            routes.layerShell ? wayland::MakeLayerRole : wayland::MakeFullscreenRole,
+            !routes.layerShell);
         return RunProgram(platform);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),

@@ -1,0 +1,70 @@
+// The desktop read through the screenshot portal, for compositors that do
+// not let ordinary programs copy outputs themselves.
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "common/Failure.h"
+#include "platform/wayland/CaptureSource.h"
+#include "platform/wayland/Connection.h"
+#include "platform/wayland/PortalScreenshot.h"
+
+namespace vantrel::wayland {
+namespace {
+
+// Long enough for a first permission question to be answered; a portal
+// that says nothing in that time ends the run rather than leave it hanging.
+constexpr long kDefaultAnswerLimitMs = 30000;
+
+std::chrono::milliseconds AnswerLimit() {
+    const char* setting = std::getenv("VANTREL_PORTAL_WAIT_MS");
+    if (setting == nullptr || *setting == '\0')
+        return std::chrono::milliseconds(kDefaultAnswerLimitMs);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(setting, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > 24L * 3600 * 1000) {
+        throw Failure(
+            FailureNumber::InvalidProcedureCall,
+            std::string("VANTREL_PORTAL_WAIT_MS is no number of milliseconds: ") + setting);
+    }
+    return std::chrono::milliseconds(value);
+}
+
+class PortalCapture final : public CaptureSource {
+  public:
+    explicit PortalCapture(Connection& connection) : connection_(connection) {}
+
+    // The portal's picture is the whole layout. Where its size differs from
+    // the layout's picture (a compositor that shoots in logical pixels, say),
+    // it is stretched to fit, so that every output still gets its part.
+    DesktopPicture Capture() override {
+        Picture shot = TakePortalScreenshot(AnswerLimit());
+        DesktopPicture picture{connection_.MakeLayout(), {}};
+        const Layout& layout = picture.layout;
+        if (shot.width == layout.Width() && shot.height == layout.Height()) {
+            picture.pixels = std::move(shot.pixels);
+            return picture;
+        }
+        picture.pixels.assign(
+            static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()),
+            0);
+        posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
+                                   layout.Width()};
+        PlaceInto({shot.pixels.data(), shot.width, shot.height, shot.width}, target,
+                  {0, 0, layout.Width(), layout.Height()});
+        return picture;
+    }
+
+  private:
+    Connection& connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection) {
+    return std::make_unique<PortalCapture>(connection);
+}
+
+}  // namespace vantrel::wayland
