@@ -287,12 +287,12 @@ countdown_laid_out() {
     ((ink_top >= 8 * dpi / 96 && ink_top + ink_height <= 25 * dpi / 96))
 }
 
-# Reads the countdown's text through the probe until the window has gone.
+# Reads the countdown's texts through one probe, from before the window
+# appears until it has gone: a Wine process per reading is too slow on a busy
+# machine to see a text that lasts a second.
 record_countdown_texts() {
-    while windows_named '残り時間' >/dev/null; do
-        probe_window '残り時間' | sed -n 's/^label=[-0-9]* [-0-9]* [-0-9]* [-0-9]* //p' \
-            >>"$S/countdown-texts.txt"
-    done
+    wine_in "$S/prefix" wine "$PROBE" texts '残り時間' "$(winpath "$S/countdown-texts.txt")" \
+        >/dev/null 2>&1
 }
 
 # The whole seconds that remain of 3000 ms, never going up: perhaps the
@@ -308,12 +308,13 @@ counted_down() {
 scenario_countdown() {
     local dpi="${1:-96}"
     printf '3000' >"$APP/Vantrel.ini"
-    start_tool
-    expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || return 1
-    # The texts are read from the start, beside the layout checks: each probe is
-    # a Wine process, and on a busy machine the checks alone outlast the countdown.
     record_countdown_texts &
     local recorder=$!
+    start_tool
+    expect "countdown window appears" wait_until "$TOOL_TIMEOUT" windows_named '残り時間' || {
+        kill "$recorder" 2>/dev/null
+        return 1
+    }
     expect "countdown's client area is $((68 * dpi / 96))×$((34 * dpi / 96)), its text centred" \
         countdown_laid_out "$dpi" || {
         kill "$recorder" 2>/dev/null
@@ -321,6 +322,7 @@ scenario_countdown() {
     }
     screenshot_window "countdown-window-at-$dpi-dpi" "$(windows_named '残り時間' | head -n 1)"
     wait "$recorder"
+    touch "$S/countdown-texts.txt"
     expect "probe reads 2秒, 1秒, 0秒 in turn (read: $(uniq "$S/countdown-texts.txt" | tr '\n' ' '))" \
         counted_down || return 1
     wait_for_overlay || return 1

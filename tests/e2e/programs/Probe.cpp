@@ -6,7 +6,12 @@
 //     "client=<left> <top> <width> <height>", the window's client area in
 //     screen pixels, then "label=<left> <top> <width> <height> <text>" for
 //     each element that the window gives assistive tools for its client area
-//     (its windowless labels), in screen pixels.
+//     (its windowless labels), in screen pixels;
+//   probe.exe texts <title> <output file>
+//     waits up to ten seconds for the window, then reads its labels' texts
+//     every 50 ms until it has gone, writing each text that differs from the
+//     one before on a line of its own. One process for the whole countdown:
+//     starting one per reading is too slow on a busy machine.
 // Output is UTF-8. Exit status 0 when a window with that title was found and
 // read, 1 when not, 2 on a usage error.
 #include <windows.h>
@@ -120,6 +125,44 @@ int ReadWindow(const wchar_t* title, const wchar_t* output) {
     return read ? 0 : 1;
 }
 
+// The texts of the window's labels, one line each, as a screen reader reads them.
+std::string LabelTexts(HWND window) {
+    std::string read;
+    AccessibleLabels(window, read);
+    std::string texts;
+    std::size_t from = 0;
+    for (std::size_t end; (end = read.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = read.substr(from, end - from);
+        if (line.rfind("label=", 0) != 0) continue;
+        // "label=<left> <top> <width> <height> <text>": the text follows the fourth blank.
+        std::size_t at = 0;
+        for (int blanks = 0; blanks < 4 && at != std::string::npos; ++blanks) {
+            at = line.find(' ', at + 1);
+        }
+        if (at != std::string::npos) texts += line.substr(at + 1) + "\n";
+    }
+    return texts;
+}
+
+int FollowTexts(const wchar_t* title, const wchar_t* output) {
+    HWND window = nullptr;
+    for (int tries = 0; tries < 200 && (window = FindWindowW(nullptr, title)) == nullptr; ++tries) {
+        Sleep(50);
+    }
+    if (window == nullptr) return 1;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::string all, last;
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        const std::string now = LabelTexts(window);
+        if (!now.empty() && now != last) all += now;
+        last = now;
+        Sleep(50);
+    }
+    CoUninitialize();
+    WriteOutput(output, all);
+    return all.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -130,6 +173,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         status = ReadMessageBox(arguments[2], arguments[3]);
     } else if (count == 4 && lstrcmpW(arguments[1], L"window") == 0) {
         status = ReadWindow(arguments[2], arguments[3]);
+    } else if (count == 4 && lstrcmpW(arguments[1], L"texts") == 0) {
+        status = FollowTexts(arguments[2], arguments[3]);
     }
     LocalFree(arguments);
     return status;
