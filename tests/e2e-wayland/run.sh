@@ -19,6 +19,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/portal.sh"
+source "$HERE/fullscreen.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
 
@@ -536,6 +537,8 @@ SCENARIOS=(
     "9-compositor-gone scenario_compositor_gone"
     "10-mutter-without-portal scenario_mutter_without_portal"
     "10b-mutter-escape scenario_mutter_escape"
+    "10c-mutter-full-run scenario_mutter_full_run"
+    "10d-mutter-countdown scenario_mutter_countdown"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
     "13-portal-full-run scenario_portal_full_run"
@@ -544,6 +547,8 @@ SCENARIOS=(
     "13d-portal-late-answer scenario_portal_late"
     "13e-portal-no-answer scenario_portal_none"
     "13f-portal-bad-png scenario_portal_bad_png"
+    "14-fullscreen-escape scenario_fullscreen_escape"
+    "14b-fullscreen-full-run scenario_fullscreen_full_run"
 )
 
 RAN=0

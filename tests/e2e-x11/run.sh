@@ -163,6 +163,14 @@ frozen_pattern_at() {
     [[ "$differing" == "0" ]]
 }
 
+# The frozen screen is all red there, as the window beneath was painted.
+frozen_red_at() {
+    local w h x y
+    read -r w h x y <<<"$1"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 "$S/frozen.png" 2>/dev/null || return 1
+    [[ "$(convert "$S/frozen.png" -format '%k %[hex:p{0,0}]' info:)" == "1 FF0000" ]]
+}
+
 # Smallest and largest size agree: the window manager offers no resizing.
 fixed_size() {
     local hints
@@ -278,6 +286,27 @@ scenario_countdown() {
         frozen_pattern_at "$area" || return 1
     expect "settings rewritten as 32 30 30 30 0D 0A" file_bytes_are "$SETTINGS" "32 30 30 30 0d 0a" ||
         return 1
+    xdotool key Escape
+    expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
+}
+
+# Beneath the countdown lies a window that the server does not clear and
+# whose program repaints it only a moment after it is uncovered, as most
+# programs do. The desktop is copied once that has happened.
+scenario_countdown_over_slow_window() {
+    "$XPEER" slow-red >"$S/red.out" 2>&1 &
+    HOLD_PID=$!
+    expect "a window beneath paints itself red, late" wait_until 5 grep -q '^painted' "$S/red.out" ||
+        return 1
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '1500' >"$SETTINGS"
+    start_tool
+    expect "countdown window appears" wait_until 15 first_map 0 '残り時間' || return 1
+    local area
+    area="$(frame_area 0 '残り時間')" || return 1
+    wait_for_overlay || return 1
+    expect "the frozen screen is red where the countdown and its frame stood" \
+        frozen_red_at "$area" || return 1
     xdotool key Escape
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
@@ -654,6 +683,7 @@ scenario_sigterm_at_message() {
 SCENARIOS=(
     "1-first-start scenario_first_start"
     "2-countdown scenario_countdown"
+    "2b-countdown-over-slow-window scenario_countdown_over_slow_window"
     "3-full-run scenario_full_run"
     "3b-full-run-at-144-dpi scenario_full_run_144_dpi"
     "4-right-click-idle scenario_right_click_idle"

@@ -10,6 +10,7 @@
 #include "platform/wayland/LayerShellProtocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -99,6 +100,7 @@ Connection::~Connection() {
         if (output->output != nullptr) wl_output_destroy(output->output);
     }
     if (decorations != nullptr) zxdg_decoration_manager_v1_destroy(decorations);
+    if (activation != nullptr) xdg_activation_v1_destroy(activation);
     if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
     if (screencopy != nullptr) zwlr_screencopy_manager_v1_destroy(screencopy);
     if (layerShell != nullptr) zwlr_layer_shell_v1_destroy(layerShell);
@@ -147,6 +149,9 @@ void Connection::Global(void* data, wl_registry* registry, std::uint32_t name,
     } else if (offered == zxdg_decoration_manager_v1_interface.name) {
         self.decorations = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (offered == xdg_activation_v1_interface.name) {
+        self.activation =
+            Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
     }
 }
 

@@ -17,6 +17,7 @@ struct zwlr_layer_shell_v1;
 struct zwlr_screencopy_manager_v1;
 struct wp_viewporter;
 struct zxdg_decoration_manager_v1;
+struct xdg_activation_v1;
 
 namespace vantrel::wayland {
 
@@ -82,6 +83,7 @@ class Connection {
     std::uint32_t screencopyVersion = 0;
     wp_viewporter* viewporter = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
+    xdg_activation_v1* activation = nullptr;
 
   private:
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,

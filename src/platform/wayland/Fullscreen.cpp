@@ -1,17 +1,23 @@
-// The overlay's role on compositors without the wlr layer shell: a window
-// made fullscreen on its output. Such a window covers the whole output,
-// while the overlay surface shows only what it was given; the rest (the last
-// column and row of the layout) is the compositor's to fill.
+// The overlay's role on compositors without the layer shell: an ordinary
+// window per output, fullscreen there. Such a window is as large as its
+// output, so it covers the whole output.
+#include <cstdlib>
+#include <string>
+
 #include "common/Failure.h"
 #include "platform/wayland/Surfaces.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace vantrel::wayland {
 namespace {
 
+constexpr const char* kTokenVariable = "XDG_ACTIVATION_TOKEN";
+
 class FullscreenRole final : public OverlayRole {
   public:
-    FullscreenRole(Connection& connection, wl_surface* surface, Output& output) {
+    FullscreenRole(Connection& connection, wl_surface* surface, Output& output)
+        : connection_(connection), surface_(surface) {
         if (connection.wmBase == nullptr) {
             throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
         }
@@ -20,16 +26,18 @@ class FullscreenRole final : public OverlayRole {
         xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
         toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
         static const xdg_toplevel_listener toplevelListener = {
-            [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}, OnClose,
-            [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+            [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {},  // size is ours
+            OnClose, [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
             [](void*, xdg_toplevel*, wl_array*) {}};
         xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
         xdg_toplevel_set_title(toplevel_, "Vantrel");
         xdg_toplevel_set_app_id(toplevel_, "vantrel");
         xdg_toplevel_set_fullscreen(toplevel_, output.output);
+        AskForActivation();
         wl_surface_commit(surface);  // no buffer: asks for the first configure
     }
     ~FullscreenRole() override {
+        if (token_ != nullptr) xdg_activation_token_v1_destroy(token_);
         xdg_toplevel_destroy(toplevel_);
         xdg_surface_destroy(xdgSurface_);
     }
@@ -38,20 +46,58 @@ class FullscreenRole final : public OverlayRole {
 
     bool Configured() const override { return configured_; }
     bool Closed() const override { return closed_; }
-    // A window cannot hand the keyboard on and stay: it keeps it until it goes.
+    // A window keeps the keyboard while it is there; it goes with the window.
     void LetKeyboardGo() override {}
 
   private:
-    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-        xdg_surface_ack_configure(surface, serial);
-        static_cast<FullscreenRole*>(data)->configured_ = true;
-    }
-    static void OnClose(void* data, xdg_toplevel*) {
-        static_cast<FullscreenRole*>(data)->closed_ = true;
+    // The token of whoever started us goes to the first window; without one
+    // the window asks for a token of its own. Compositors that only give the
+    // keyboard to windows they activate then give it to the overlay.
+    void AskForActivation() {
+        if (connection_.activation == nullptr) return;
+        if (const char* given = std::getenv(kTokenVariable); given != nullptr && *given != '\0') {
+            pendingToken_ = given;
+            // A token is good for one activation; the editor we start must not reuse it.
+            unsetenv(kTokenVariable);
+            return;
+        }
+        token_ = xdg_activation_v1_get_activation_token(connection_.activation);
+        static const xdg_activation_token_v1_listener tokenListener = {OnTokenDone};
+        xdg_activation_token_v1_add_listener(token_, &tokenListener, this);
+        xdg_activation_token_v1_set_app_id(token_, "vantrel");
+        xdg_activation_token_v1_set_surface(token_, surface_);
+        xdg_activation_token_v1_commit(token_);
     }
 
+    void ActivateWhenReady() {
+        if (!configured_ || pendingToken_.empty()) return;
+        xdg_activation_v1_activate(connection_.activation, pendingToken_.c_str(), surface_);
+        pendingToken_.clear();
+    }
+
+    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+        xdg_surface_ack_configure(surface, serial);
+        auto& self = *static_cast<FullscreenRole*>(data);
+        self.configured_ = true;
+        self.ActivateWhenReady();
+    }
+    static void OnClose(void* data, xdg_toplevel* /*toplevel*/) {
+        static_cast<FullscreenRole*>(data)->closed_ = true;
+    }
+    static void OnTokenDone(void* data, xdg_activation_token_v1* token, const char* value) {
+        auto& self = *static_cast<FullscreenRole*>(data);
+        self.pendingToken_ = value;
+        xdg_activation_token_v1_destroy(token);
+        self.token_ = nullptr;
+        self.ActivateWhenReady();
+    }
+
+    Connection& connection_;
+    wl_surface* surface_;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
+    xdg_activation_token_v1* token_ = nullptr;
+    std::string pendingToken_;
     bool configured_ = false;
     bool closed_ = false;
 };

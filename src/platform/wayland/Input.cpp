@@ -96,7 +96,7 @@ void Input::SeatName(void*, wl_seat*, const char*) {}
 
 // -- Pointer ----------------------------------------------------------------------------------
 
-void Input::PushPointer(InputEvent::Kind kind, std::int16_t button) {
+void Input::PushPointer(InputEvent::Kind kind, std::int16_t button, std::uint32_t serial) {
     InputEvent event;
     event.kind = kind;
     event.surface = pointerFocus_;
@@ -105,6 +105,7 @@ void Input::PushPointer(InputEvent::Kind kind, std::int16_t button) {
     event.button = button;
     event.held = held_;
     event.shift = Modifiers();
+    event.serial = serial;
     queue_.push_back(event);
 }
 
@@ -129,7 +130,7 @@ void Input::PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, 
     self.PushPointer(InputEvent::Kind::Motion, 0);
 }
 
-void Input::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
+void Input::PointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
                           std::uint32_t button, std::uint32_t state) {
     auto& self = *static_cast<Input*>(data);
     const std::int16_t code = ButtonCode(button);
@@ -142,7 +143,7 @@ void Input::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
         self.held_ = static_cast<std::int16_t>(self.held_ & ~code);
     }
     if (code == 0) return;
-    self.PushPointer(pressed ? InputEvent::Kind::Press : InputEvent::Kind::Release, code);
+    self.PushPointer(pressed ? InputEvent::Kind::Press : InputEvent::Kind::Release, code, serial);
 }
 
 // -- Keyboard --------------------------------------------------------------------------------

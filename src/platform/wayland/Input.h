@@ -24,6 +24,7 @@ struct InputEvent {
     std::int16_t held = 0;     // the buttons down, same codes
     std::uint32_t keysym = 0;  // the key's symbol without modifiers
     std::int16_t shift = 0;    // 1 Shift, 2 Control, 4 Alt
+    std::uint32_t serial = 0;  // a press's, for requests that need one (moving a window)
 };
 
 // The seat's pointer and keyboard. Their events are queued as they arrive
@@ -67,7 +68,7 @@ class Input {
     static void KeyboardRepeat(void* data, wl_keyboard* keyboard, std::int32_t rate,
                                std::int32_t delay);
     std::int16_t Modifiers() const;
-    void PushPointer(InputEvent::Kind kind, std::int16_t button);
+    void PushPointer(InputEvent::Kind kind, std::int16_t button, std::uint32_t serial = 0);
 
     wl_seat* seat_;
     wl_pointer* pointer_ = nullptr;

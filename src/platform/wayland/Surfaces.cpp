@@ -119,8 +119,13 @@ void OverlaySurface::ShowTransparent() {
 // -- Framed windows ---------------------------------------------------------------------------
 
 Toplevel::Toplevel(Connection& connection, const std::string& title, int logicalWidth,
-                   int logicalHeight, int scale)
-    : connection_(connection), width_(logicalWidth), height_(logicalHeight), scale_(scale) {
+                   int logicalHeight, int scale, const TitleBar* bar)
+    : connection_(connection),
+      title_(title),
+      width_(logicalWidth),
+      height_(logicalHeight),
+      scale_(scale),
+      bar_(bar) {
     if (connection.wmBase == nullptr) {
         throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
     }
@@ -139,9 +144,11 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
     xdg_toplevel_set_app_id(toplevel_, "vantrel");
     // Equal smallest and largest sizes: not resizable, and tiling
     // compositors let it float.
-    xdg_toplevel_set_min_size(toplevel_, width_, height_);
-    xdg_toplevel_set_max_size(toplevel_, width_, height_);
-    if (connection.decorations != nullptr) {
+    xdg_toplevel_set_min_size(toplevel_, OuterWidth(), OuterHeight());
+    xdg_toplevel_set_max_size(toplevel_, OuterWidth(), OuterHeight());
+    if (bar_ != nullptr) {
+        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, OuterWidth(), OuterHeight());
+    } else if (connection.decorations != nullptr) {
         decoration_ =
             zxdg_decoration_manager_v1_get_toplevel_decoration(connection.decorations, toplevel_);
         zxdg_toplevel_decoration_v1_set_mode(decoration_,
@@ -159,13 +166,44 @@ Toplevel::~Toplevel() {
     buffers_[1].reset();
 }
 
+int Toplevel::OuterWidth() const {
+    return bar_ != nullptr ? TitleBar::OuterWidth(width_) : width_;
+}
+
+int Toplevel::OuterHeight() const {
+    return bar_ != nullptr ? TitleBar::OuterHeight(height_) : height_;
+}
+
+PixelRect Toplevel::Content() const {
+    return bar_ != nullptr ? TitleBar::ContentArea(width_, height_)
+                           : PixelRect{0, 0, width_, height_};
+}
+
+bool Toplevel::TakePress(double x, double y, wl_seat* seat, std::uint32_t serial) {
+    if (bar_ == nullptr || seat == nullptr) return false;
+    if (TitleBar::HitTest(x, y, OuterWidth(), OuterHeight()) != TitleBar::Part::Bar) return false;
+    xdg_toplevel_move(toplevel_, seat, serial);
+    return true;
+}
+
 void Toplevel::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     static_cast<Toplevel*>(data)->configured_ = true;
 }
 
-// The size is fixed: the compositor's suggestion is not taken.
-void Toplevel::OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+// The size is fixed: the compositor's suggestion is not taken. Whether the
+// window is active shows in its own title bar.
+void Toplevel::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t,
+                                   wl_array* states) {
+    auto& self = *static_cast<Toplevel*>(data);
+    bool activated = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+        if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED) activated = true;
+    }
+    if (activated != self.activated_ && self.bar_ != nullptr) self.presented_ = false;
+    self.activated_ = activated;
+}
 
 void Toplevel::OnClose(void* data, xdg_toplevel* /*toplevel*/) {
     static_cast<Toplevel*>(data)->closeAsked_ = true;
@@ -194,11 +232,17 @@ void Toplevel::Present(const std::function<void(posix::RasterTarget&)>& paint) {
     }
     if (free == nullptr) free = &buffers_[0];  // both held: a new one takes its place
     if (!*free || (*free)->Busy()) {
-        *free = std::make_unique<ShmBuffer>(connection_.shm, width_ * scale_, height_ * scale_,
-                                            WL_SHM_FORMAT_XRGB8888);
+        *free = std::make_unique<ShmBuffer>(connection_.shm, OuterWidth() * scale_,
+                                            OuterHeight() * scale_, WL_SHM_FORMAT_XRGB8888);
     }
     posix::RasterTarget target = (*free)->Target();
-    paint(target);
+    if (bar_ != nullptr) bar_->Draw(target, scale_, title_, activated_);
+    const PixelRect content = Content();
+    posix::RasterTarget inside = target;
+    inside.pixels = posix::RowOf(target, content.y * scale_) + content.x * scale_;
+    inside.width = content.width * scale_;
+    inside.height = content.height * scale_;
+    paint(inside);
     wl_surface_attach(surface_, (*free)->Buffer(), 0, 0);
     wl_surface_damage_buffer(surface_, 0, 0, target.width, target.height);
     wl_surface_commit(surface_);

@@ -11,6 +11,7 @@
 #include "platform/linux/Raster.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/ShmBuffer.h"
+#include "platform/wayland/TitleBar.h"
 
 struct wp_viewport;
 struct xdg_surface;
@@ -47,7 +48,8 @@ using OverlayRoleMaker = std::function<std::unique_ptr<OverlayRole>(
 std::unique_ptr<OverlayRole> MakeLayerRole(Connection& connection, wl_surface* surface,
                                            Output& output, int logicalWidth, int logicalHeight);
 
-// A window made fullscreen on the output, where there is no layer shell.
+// A window of its own per output, made fullscreen there, for compositors
+// without the layer shell. It covers the whole output.
 std::unique_ptr<OverlayRole> MakeFullscreenRole(Connection& connection, wl_surface* surface,
                                                 Output& output, int logicalWidth,
                                                 int logicalHeight);
@@ -93,13 +95,15 @@ class OverlaySurface {
     bool dirty_ = true;  // something changed since the last Present
 };
 
-// A window with a title that the compositor frames and places: the
-// countdown and the message. Its size is fixed, in logical pixels; it is
-// drawn at `scale` buffer pixels per logical pixel.
+// A window with a title, placed by the compositor: the countdown and the
+// message. Its content has a fixed size, in logical pixels, drawn at `scale`
+// buffer pixels per logical pixel. Where the compositor draws no frame
+// (`bar` given) the window draws its own title bar and frame around the
+// content, and a press on the bar moves it.
 class Toplevel {
   public:
     Toplevel(Connection& connection, const std::string& title, int logicalWidth, int logicalHeight,
-             int scale);
+             int scale, const TitleBar* bar);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;
@@ -108,20 +112,30 @@ class Toplevel {
     int Scale() const { return scale_; }
     bool Configured() const { return configured_; }
     bool CloseAsked() const { return closeAsked_; }
+    // False again when what the window shows must be painted anew.
     bool Presented() const { return presented_; }
     // Waits (bounded) for the compositor's first configure.
     void WaitUntilConfigured();
-    // Paints the whole window and shows it.
+    // Paints the whole window and shows it; `paint` gets the content only.
     void Present(const std::function<void(posix::RasterTarget&)>& paint);
+    // Where the content lies on the surface (logical pixels).
+    PixelRect Content() const;
+    // A press at a surface-local point: true when it was on the window's own
+    // title bar, which then starts moving the window.
+    bool TakePress(double x, double y, wl_seat* seat, std::uint32_t serial);
 
   private:
     static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
     static void OnToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
                                     std::int32_t height, wl_array* states);
     static void OnClose(void* data, xdg_toplevel* toplevel);
+    int OuterWidth() const;
+    int OuterHeight() const;
 
     Connection& connection_;
+    std::string title_;
     int width_, height_, scale_;
+    const TitleBar* bar_;
     wl_surface* surface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
@@ -129,6 +143,7 @@ class Toplevel {
     bool configured_ = false;
     bool closeAsked_ = false;
     bool presented_ = false;
+    bool activated_ = false;
     std::unique_ptr<ShmBuffer> buffers_[2];
 };
 

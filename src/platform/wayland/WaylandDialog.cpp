@@ -73,7 +73,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
                      buttonHeight};
 
-    Toplevel dialog(*connection_, title, layout.width, layout.height, scale);
+    Toplevel dialog(*connection_, title, layout.width, layout.height, scale,
+                    connection_->decorations == nullptr ? &titleBar_ : nullptr);
     dialog.WaitUntilConfigured();
     const ModalScope modal(modal_, dialog.Surface());
     const auto paint = [&](posix::RasterTarget& target) {
@@ -108,9 +109,16 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
         RunDueTimers();
         auto& queue = input_->Queue();
         while (!queue.empty() && !done) {
-            const InputEvent event = queue.front();
+            InputEvent event = queue.front();
             queue.pop_front();
             if (event.surface != dialog.Surface()) continue;  // the others wait
+            if (event.kind == InputEvent::Kind::Press &&
+                dialog.TakePress(event.x, event.y, connection_->seat, event.serial)) {
+                continue;
+            }
+            const PixelRect content = dialog.Content();
+            event.x -= content.x;
+            event.y -= content.y;
             switch (event.kind) {
                 case InputEvent::Kind::Key:
                     done = event.keysym == kReturn || event.keysym == kEnter ||

@@ -85,9 +85,12 @@ int RunOnWayland() {
         }
         auto capture = routes.screencopy ? wayland::MakeScreencopySource(*connection)
                                          : wayland::MakePortalSource(*connection);
+        // A fullscreen window fills its whole output, so the overlay's
+        // surfaces do too.
         wayland::WaylandPlatform platform(
             std::move(connection), std::move(capture),
-            routes.layerShell ? wayland::MakeLayerRole : wayland::MakeFullscreenRole);
+            routes.layerShell ? wayland::MakeLayerRole : wayland::MakeFullscreenRole,
+            !routes.layerShell);
         return RunProgram(platform);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),

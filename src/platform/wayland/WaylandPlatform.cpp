@@ -10,10 +10,11 @@ namespace vantrel::wayland {
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Connection> connection,
                                  std::unique_ptr<CaptureSource> capture,
-                                 OverlayRoleMaker overlayRole)
+                                 OverlayRoleMaker overlayRole, bool overlayCoversOutputs)
     : connection_(std::move(connection)),
       capture_(std::move(capture)),
       overlayRole_(std::move(overlayRole)),
+      overlayCoversOutputs_(overlayCoversOutputs),
       layout_(connection_->MakeLayout()),
       input_(std::make_unique<Input>(*connection_)) {
     connection_->Roundtrip();  // the seat's pointer and keyboard, and its keymap
@@ -144,12 +145,25 @@ void WaylandPlatform::HandleInput() {
             layout_.ToPicture(output, event.x, event.y, x, y);
             placed.x = x - state->left;
             placed.y = y - state->top;
+            // A whole-output surface reaches past the window: the pointer
+            // there is over no window of the program.
+            if (event.kind != InputEvent::Kind::Key && !OverWindow(*state, placed)) continue;
         } else {
-            placed.x = static_cast<int>(event.x * state->scale);
-            placed.y = static_cast<int>(event.y * state->scale);
+            Toplevel& window = *state->toplevel;
+            if (event.kind == InputEvent::Kind::Press &&
+                window.TakePress(event.x, event.y, connection_->seat, event.serial)) {
+                continue;
+            }
+            const PixelRect content = window.Content();
+            placed.x = static_cast<int>((event.x - content.x) * state->scale);
+            placed.y = static_cast<int>((event.y - content.y) * state->scale);
         }
         DeliverToWindow(*state, placed);
     }
+}
+
+bool WaylandPlatform::OverWindow(const WindowState& state, const InputEvent& event) {
+    return event.x >= 0 && event.y >= 0 && event.x < state.width && event.y < state.height;
 }
 
 void WaylandPlatform::DeliverToWindow(WindowState& state, const InputEvent& event) {

@@ -54,7 +54,7 @@ struct WindowState {
 class WaylandPlatform final : public posix::LinuxPlatform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, std::unique_ptr<CaptureSource> capture,
-                    OverlayRoleMaker overlayRole);
+                    OverlayRoleMaker overlayRole, bool overlayCoversOutputs = false);
     ~WaylandPlatform() override;
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
@@ -159,6 +159,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     void WaitAndDispatch(int mostMs = -1);
     bool OverlayShown() const;
     void HandleInput();
+    static bool OverWindow(const WindowState& state, const InputEvent& event);
     void DeliverToWindow(WindowState& state, const InputEvent& event);
     WindowState* WindowOfSurface(wl_surface* surface, std::size_t* output = nullptr) const;
     void RunDueTimers();
@@ -170,9 +171,12 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<CaptureSource> capture_;
     OverlayRoleMaker overlayRole_;
+    // Its surfaces fill whole outputs, beyond the overlay window's own edge.
+    bool overlayCoversOutputs_;
     Layout layout_;
     std::unique_ptr<Input> input_;
     posix::TextRaster text_;
+    TitleBar titleBar_{text_};               // for windows where the compositor draws no frame
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     WindowId nextId_ = 1;
     std::map<WindowId, std::unique_ptr<WindowState>> windows_;

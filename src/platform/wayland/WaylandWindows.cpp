@@ -170,7 +170,8 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
     EnsureWindowImage(state);
     auto& outputs = connection_->Outputs();
     for (std::size_t i = 0; i < layout_.Count() && i < outputs.size(); ++i) {
-        Cover cover = layout_.CoverOf(i, state.width, state.height);
+        Cover cover = overlayCoversOutputs_ ? layout_.CoverOf(i, layout_.Width(), layout_.Height())
+                                            : layout_.CoverOf(i, state.width, state.height);
         if (cover.logicalWidth <= 0) continue;
         // The window lies at the picture's origin: it shows its own pixels.
         cover.picture.x -= state.left;
@@ -199,9 +200,9 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
     const int scale = connection_->LargestScale();
-    state.toplevel =
-        std::make_unique<Toplevel>(*connection_, state.design.Caption, state.design.ClientWidth,
-                                   state.design.ClientHeight, scale);
+    state.toplevel = std::make_unique<Toplevel>(
+        *connection_, state.design.Caption, state.design.ClientWidth, state.design.ClientHeight,
+        scale, connection_->decorations == nullptr ? &titleBar_ : nullptr);
     state.visible = true;
     state.toplevel->WaitUntilConfigured();
     PresentAll();

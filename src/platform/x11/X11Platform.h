@@ -45,6 +45,15 @@ struct WindowState {
     std::vector<PixelRect> dirty;  // to be painted again before the next wait
 };
 
+// An area of the screen being watched until it has been drawn over.
+struct ScreenWatch {
+    std::uint32_t damage = 0;
+    PixelRect area;               // root coordinates
+    std::vector<bool> uncovered;  // per pixel of the area, row by row
+    std::size_t left = 0;         // pixels not drawn yet
+    std::uint16_t since = 0;      // the sequence number of the taking down
+};
+
 // The platform over X11: XCB for windows, pictures and input, Xft for text.
 // One connection serves both; Xlib only opens it. Files and the editor are
 // the Linux layer's.
@@ -137,8 +146,15 @@ class X11Platform final : public posix::LinuxPlatform {
     WindowState* GrabbingWindow() const;
     bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;
+    PixelRect RootArea();
     void FreeImages(WindowState& state) noexcept;
     int Scaled(double designPixels) const;
+
+    // Settling after a window is taken down (X11Settle.cpp).
+    std::optional<ScreenWatch> WatchArea(xcb_window_t window);
+    bool DamageAvailable();
+    void WaitUntilRepainted(ScreenWatch& watch);
+    static void Cover(ScreenWatch& watch, const PixelRect& drawn);
 
     // Painting (X11Paint.cpp).
     std::uint32_t PixelOf(const Color& color) const;
@@ -208,6 +224,9 @@ class X11Platform final : public posix::LinuxPlatform {
         xcb_grab_keyboard_cookie_t keyboard;
     };
     std::optional<EarlyGrab> earlyGrab_;
+    bool damageChecked_ = false;  // the DAMAGE extension, asked for once
+    bool damagePresent_ = false;
+    std::uint8_t damageEvent_ = 0;
 };
 
 }  // namespace vantrel::x11

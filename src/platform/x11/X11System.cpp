@@ -1,4 +1,6 @@
 // The desktop window and its surface.
+#include <cstdlib>
+
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/X11Util.h"
 
@@ -32,7 +34,8 @@ int X11Platform::ReleaseDC(Handle window, Handle dc) noexcept {
 
 bool X11Platform::GetWindowRect(Handle window, RECT32& rect) {
     if (window == static_cast<Handle>(screen_->root)) {
-        rect = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+        const PixelRect root = RootArea();
+        rect = {0, 0, root.width, root.height};
         return true;
     }
     const WindowState* state = ByXWindow(static_cast<xcb_window_t>(window));
@@ -42,11 +45,22 @@ bool X11Platform::GetWindowRect(Handle window, RECT32& rect) {
 }
 
 float X11Platform::ScreenWidth() {
-    return static_cast<float>(screen_->width_in_pixels) * twipsPerPixel_;
+    return static_cast<float>(RootArea().width) * twipsPerPixel_;
 }
 
 float X11Platform::ScreenHeight() {
-    return static_cast<float>(screen_->height_in_pixels) * twipsPerPixel_;
+    return static_cast<float>(RootArea().height) * twipsPerPixel_;
+}
+
+// The screen's size as it is now: the one the connection started with is
+// out of date once the resolution has changed (RandR) while the tool waited.
+PixelRect X11Platform::RootArea() {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, screen_->root), nullptr);
+    PixelRect area{0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+    if (geometry != nullptr) area = {0, 0, geometry->width, geometry->height};
+    std::free(geometry);
+    return area;
 }
 
 }  // namespace vantrel::x11

@@ -157,12 +157,18 @@ void X11Platform::Show(WindowId window) {
 void X11Platform::Hide(WindowId window) {
     WindowState& state = Loaded(window);
     ReleaseInput(state);
-    const xcb_window_t frame = state.overlay || !state.visible ? 0 : FrameOf(state.window);
-    xcb_unmap_window(connection_, state.window);
+    const bool onScreen = !state.overlay && state.visible;
+    const xcb_window_t frame = onScreen ? FrameOf(state.window) : 0;
+    // Watched from before the window goes, so that no repaint is missed.
+    std::optional<ScreenWatch> beneath =
+        onScreen ? WatchArea(frame != 0 ? frame : state.window) : std::nullopt;
+    const xcb_void_cookie_t unmapped = xcb_unmap_window(connection_, state.window);
+    if (beneath) beneath->since = static_cast<std::uint16_t>(unmapped.sequence);
     state.visible = false;
     if (state.overlay) FreeImages(state);
     xcb_flush(connection_);
     if (frame != 0) WaitUntilUnmapped(frame);
+    if (beneath) WaitUntilRepainted(*beneath);
 }
 
 // A hidden overlay's pictures are of no more use: its picture is shown only

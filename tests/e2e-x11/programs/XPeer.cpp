@@ -7,7 +7,12 @@
 //                "unmap <id>" and "destroy <id>", in the order the server sent them
 //   XPeer pixmap-bytes ID  prints how many bytes of pixmaps the server holds
 //                for the client that made the window ID (X-Resource)
+//   XPeer slow-red  covers the screen with an unmanaged window that has no
+//                background and fills itself red only 60 ms after each
+//                Expose, as a busy program would; prints "painted" after the
+//                first fill and keeps repainting until killed
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -202,14 +207,50 @@ int PixmapBytes(xcb_connection_t* connection, xcb_window_t window) {
     return 0;
 }
 
+// The server leaves whatever was on the screen inside a window without a
+// background until its client draws there; this one draws late.
+int SlowRed(xcb_connection_t* connection, const xcb_screen_t* screen) {
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0,
+                      screen->width_in_pixels, screen->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const xcb_gcontext_t red = xcb_generate_id(connection);
+    xcb_alloc_color_reply_t* color = xcb_alloc_color_reply(
+        connection, xcb_alloc_color(connection, screen->default_colormap, 0xFFFF, 0, 0), nullptr);
+    const std::uint32_t fill[] = {color != nullptr ? color->pixel : 0, 0};
+    std::free(color);
+    xcb_create_gc(connection, red, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, fill);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    bool first = true;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const bool exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
+        std::free(event);
+        if (!exposed) continue;
+        const timespec busy{0, 60 * 1000000L};
+        nanosleep(&busy, nullptr);
+        const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_poly_fill_rectangle(connection, window, red, 1, &all);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        if (first) {
+            std::puts("painted");
+            std::fflush(stdout);
+            first = false;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc >= 2 ? argv[1] : "";
     const bool withId = mode == "pixmap-bytes";
-    if (argc != (withId ? 3 : 2) ||
-        (mode != "hold" && mode != "probe" && mode != "free" && mode != "watch" && !withId)) {
-        std::fputs("usage: XPeer hold|probe|free|watch|pixmap-bytes ID\n", stderr);
+    if (argc != (withId ? 3 : 2) || (mode != "hold" && mode != "probe" && mode != "free" &&
+                                     mode != "watch" && mode != "slow-red" && !withId)) {
+        std::fputs("usage: XPeer hold|probe|free|watch|slow-red|pixmap-bytes ID\n", stderr);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -217,12 +258,14 @@ int main(int argc, char** argv) {
         std::fputs("cannot connect to the X display\n", stderr);
         return 2;
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t root = screen->root;
     int status = 0;
     if (mode == "hold") status = Hold(connection, root);
     if (mode == "probe") status = Probe(connection, root);
     if (mode == "free") status = Free(connection, root);
     if (mode == "watch") status = Watch(connection, root);
+    if (mode == "slow-red") status = SlowRed(connection, screen);
     if (withId) {
         status =
             PixmapBytes(connection, static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
