@@ -10,7 +10,7 @@
 namespace vantrel::wayland {
 namespace {
 
-PixelRect ControlRect(const ControlState& control) {
+PixelRect ControlRect(const posix::ControlModel& control) {
     return {RoundToInt32(control.left), RoundToInt32(control.top),
             std::max(RoundToInt32(control.width), 0), std::max(RoundToInt32(control.height), 0)};
 }
@@ -48,7 +48,7 @@ std::uint32_t RgbOf(const Color& color) {
 
 // -- Sizes and hits --------------------------------------------------------------------------
 
-void WaylandPlatform::MeasureLabel(const WindowState& state, ControlState& label) {
+void WaylandPlatform::MeasureLabel(const WindowState& state, posix::ControlModel& label) {
     const posix::TextSize size =
         text_.Measure(label.design.TextFont, 96.0 * state.scale, label.caption);
     label.width = static_cast<float>(size.width);
@@ -58,18 +58,6 @@ void WaylandPlatform::MeasureLabel(const WindowState& state, ControlState& label
 
 void WaylandPlatform::EnsureMeasured(const WindowState& state, ControlState& control) {
     if (control.sizePending) MeasureLabel(state, control);
-}
-
-bool WaylandPlatform::OverVisibleLabel(const WindowState& state, float x, float y) {
-    for (const ControlState& control : state.controls) {
-        if (control.design.Kind != ControlKind::Label || !control.visible) continue;
-        if (control.sizePending) continue;  // not painted yet, so not under the pointer
-        if (x >= control.left && x < control.left + control.width && y >= control.top &&
-            y < control.top + control.height) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // -- What must be painted again ----------------------------------------------------------------
@@ -85,7 +73,7 @@ void WaylandPlatform::Invalidate(WindowState& state, const PixelRect& area) {
 
 // Only the pixels the control covers: a moving band costs its edges, not
 // its inside.
-void WaylandPlatform::InvalidateControl(WindowState& state, const ControlState& control) {
+void WaylandPlatform::InvalidateControl(WindowState& state, const posix::ControlModel& control) {
     if (control.design.Kind == ControlKind::Timer || control.sizePending) return;
     if (!control.visible) return;
     const PixelRect box = ControlRect(control);

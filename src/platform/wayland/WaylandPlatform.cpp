@@ -171,11 +171,11 @@ void WaylandPlatform::DeliverToWindow(WindowState& state, const InputEvent& even
     const auto y = static_cast<float>(event.y);
     switch (event.kind) {
         case InputEvent::Kind::Motion:
-            if (OverVisibleLabel(state, x, y)) break;  // the label takes it
+            if (posix::OverVisibleLabel(state.controls, x, y)) break;  // the label takes it
             state.owner->Form_MouseMove(event.held, event.shift, x, y);
             break;
         case InputEvent::Kind::Press:
-            if (OverVisibleLabel(state, x, y)) break;
+            if (posix::OverVisibleLabel(state.controls, x, y)) break;
             state.owner->Form_MouseDown(event.button, event.shift, x, y);
             break;
         case InputEvent::Kind::Key: {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/linux/ControlModel.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/TextRaster.h"
 #include "platform/wayland/CaptureSource.h"
@@ -21,16 +22,9 @@
 namespace vantrel::wayland {
 
 // One control of a loaded window, painted by the program into its window.
-struct ControlState {
-    ControlDesign design;
-    float left = 0, top = 0, width = 0, height = 0;
-    bool visible = false;
-    std::string caption;
-    bool sizePending = false;          // an auto-size label not yet measured
+struct ControlState : posix::ControlModel {
     std::vector<std::uint32_t> image;  // picture boxes: their persistent image, 0x00RRGGBB
     int imageWidth = 0, imageHeight = 0;
-    bool timerEnabled = false;
-    std::int64_t nextTickMs = 0;
 };
 
 // A design colour as 0x00RRGGBB; system colours are those of a classic desktop.
@@ -150,16 +144,16 @@ class WaylandPlatform final : public posix::LinuxPlatform {
 
     // Painting (WaylandPaint.cpp).
     void Invalidate(WindowState& state, const PixelRect& area);
-    void InvalidateControl(WindowState& state, const ControlState& control);
+    void InvalidateControl(WindowState& state, const posix::ControlModel& control);
     void PaintOverlay(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
                       int originX, int originY);
     void PaintFramed(WindowState& state, posix::RasterTarget& target);
     void PaintControls(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
                        int originX, int originY);
     void PresentAll();
-    void MeasureLabel(const WindowState& state, ControlState& label);
+    void MeasureLabel(const WindowState& state, posix::ControlModel& label);
     void EnsureMeasured(const WindowState& state, ControlState& control);
-    bool OverVisibleLabel(const WindowState& state, float x, float y);
+    class WindowControls;  // a window's side of its controls' bookkeeping
 
     // Events and loops (WaylandPlatform.cpp).
     void WaitAndDispatch(int mostMs = -1);

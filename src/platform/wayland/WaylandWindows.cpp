@@ -93,15 +93,11 @@ WindowId WaylandPlatform::LoadWindow(const WindowDesign& design, WindowEvents& o
 void WaylandPlatform::CreateControls(WindowState& state) {
     for (const ControlDesign& design : state.design.Controls) {
         ControlState control;
-        control.design = design;
-        control.left = static_cast<float>(Scaled(state, design.Left));
-        control.top = static_cast<float>(Scaled(state, design.Top));
-        control.width = static_cast<float>(Scaled(state, design.Width));
-        control.height = static_cast<float>(Scaled(state, design.Height));
-        control.visible = design.Visible && design.Kind != ControlKind::Timer;
-        control.caption = design.Caption;
-        // Measured when first needed, so loading fonts never delays the freeze.
-        control.sizePending = design.Kind == ControlKind::Label && design.AutoSize;
+        static_cast<posix::ControlModel&>(control) =
+            posix::LoadedControl(design, static_cast<float>(Scaled(state, design.Left)),
+                                 static_cast<float>(Scaled(state, design.Top)),
+                                 static_cast<float>(Scaled(state, design.Width)),
+                                 static_cast<float>(Scaled(state, design.Height)));
         state.controls.push_back(std::move(control));
     }
     for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
@@ -326,6 +322,20 @@ float WaylandPlatform::ScreenHeight() {
 
 // -- Controls --------------------------------------------------------------------------------
 
+class WaylandPlatform::WindowControls final : public posix::ControlHost {
+  public:
+    WindowControls(WaylandPlatform& platform, WindowState& window)
+        : platform_(platform), window_(window) {}
+    void Repaint(const posix::ControlModel& control) override {
+        platform_.InvalidateControl(window_, control);
+    }
+    void Measure(posix::ControlModel& label) override { platform_.MeasureLabel(window_, label); }
+
+  private:
+    WaylandPlatform& platform_;
+    WindowState& window_;
+};
+
 float WaylandPlatform::ControlLeft(ControlId control) {
     return Control(control).left;
 }
@@ -333,57 +343,42 @@ float WaylandPlatform::ControlTop(ControlId control) {
     return Control(control).top;
 }
 float WaylandPlatform::ControlWidth(ControlId control) {
-    ControlState& found = Control(control);
-    EnsureMeasured(Loaded(control.Window), found);
-    return found.width;
+    WindowControls host(*this, Loaded(control.Window));
+    return posix::MeasuredWidth(Control(control), host);
 }
 float WaylandPlatform::ControlHeight(ControlId control) {
-    ControlState& found = Control(control);
-    EnsureMeasured(Loaded(control.Window), found);
-    return found.height;
+    WindowControls host(*this, Loaded(control.Window));
+    return posix::MeasuredHeight(Control(control), host);
 }
 
-// Controls stand on whole pixels: a position reads back as the pixel it
-// landed on.
 void WaylandPlatform::SetControlLeft(ControlId control, float pixels) {
-    ControlState& found = Control(control);
-    WindowState& state = Loaded(control.Window);
-    InvalidateControl(state, found);
-    found.left = static_cast<float>(Pixels(pixels));
-    InvalidateControl(state, found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetLeft(Control(control), host, pixels);
 }
 
 void WaylandPlatform::SetControlTop(ControlId control, float pixels) {
-    ControlState& found = Control(control);
-    WindowState& state = Loaded(control.Window);
-    InvalidateControl(state, found);
-    found.top = static_cast<float>(Pixels(pixels));
-    InvalidateControl(state, found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetTop(Control(control), host, pixels);
 }
 
 void WaylandPlatform::ResizeControl(ControlId control, float width, float height) {
-    ControlState& found = Control(control);
-    WindowState& state = Loaded(control.Window);
-    InvalidateControl(state, found);
-    found.width = static_cast<float>(Pixels(width));
-    found.height = static_cast<float>(Pixels(height));
-    found.sizePending = false;
-    InvalidateControl(state, found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::Resize(Control(control), host, width, height);
 }
 
 void WaylandPlatform::SetControlWidth(ControlId control, float pixels) {
-    ResizeControl(control, pixels, ControlHeight(control));
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetWidth(Control(control), host, pixels);
 }
 
 void WaylandPlatform::SetControlHeight(ControlId control, float pixels) {
-    ResizeControl(control, ControlWidth(control), pixels);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetHeight(Control(control), host, pixels);
 }
 
 void WaylandPlatform::SetControlVisible(ControlId control, bool visible) {
-    ControlState& found = Control(control);
-    if (found.visible == visible) return;
-    found.visible = visible;
-    InvalidateControl(Loaded(control.Window), found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetVisible(Control(control), host, visible);
 }
 
 bool WaylandPlatform::ControlVisible(ControlId control) {
@@ -393,11 +388,8 @@ bool WaylandPlatform::ControlVisible(ControlId control) {
 void WaylandPlatform::SetCaption(ControlId label, const std::string& caption) {
     ControlState& found = ControlOfKind(label, ControlKind::Label);
     WindowState& state = Loaded(label.Window);
-    InvalidateControl(state, found);
-    found.caption = caption;
-    if (found.design.AutoSize) found.sizePending = true;
-    if (state.visible) EnsureMeasured(state, found);
-    InvalidateControl(state, found);
+    WindowControls host(*this, state);
+    posix::SetCaption(found, host, caption, state.visible);
 }
 
 std::string WaylandPlatform::Caption(ControlId label) {
@@ -405,10 +397,7 @@ std::string WaylandPlatform::Caption(ControlId label) {
 }
 
 void WaylandPlatform::SetTimerEnabled(ControlId timer, bool enabled) {
-    ControlState& found = ControlOfKind(timer, ControlKind::Timer);
-    const bool runs = enabled && found.design.IntervalMs > 0;
-    if (runs && !found.timerEnabled) found.nextTickMs = posix::NowMs() + found.design.IntervalMs;
-    found.timerEnabled = runs;
+    posix::SetTimerEnabled(ControlOfKind(timer, ControlKind::Timer), enabled, posix::NowMs());
 }
 
 }  // namespace vantrel::wayland

@@ -4,6 +4,20 @@
 
 namespace vantrel::x11 {
 
+class X11Platform::WindowControls final : public posix::ControlHost {
+  public:
+    WindowControls(X11Platform& platform, WindowState& window)
+        : platform_(platform), window_(window) {}
+    void Repaint(const posix::ControlModel& control) override {
+        platform_.InvalidateControl(window_, control);
+    }
+    void Measure(posix::ControlModel& label) override { platform_.MeasureLabel(label); }
+
+  private:
+    X11Platform& platform_;
+    WindowState& window_;
+};
+
 float X11Platform::ControlLeft(ControlId control) {
     return Control(control).left;
 }
@@ -11,54 +25,42 @@ float X11Platform::ControlTop(ControlId control) {
     return Control(control).top;
 }
 float X11Platform::ControlWidth(ControlId control) {
-    ControlState& found = Control(control);
-    EnsureMeasured(found);
-    return found.width;
+    WindowControls host(*this, Loaded(control.Window));
+    return posix::MeasuredWidth(Control(control), host);
 }
 float X11Platform::ControlHeight(ControlId control) {
-    ControlState& found = Control(control);
-    EnsureMeasured(found);
-    return found.height;
+    WindowControls host(*this, Loaded(control.Window));
+    return posix::MeasuredHeight(Control(control), host);
 }
 
-// This toolkit places controls on whole pixels: a position reads back as the
-// pixel it landed on.
 void X11Platform::SetControlLeft(ControlId control, float pixels) {
-    ControlState& found = Control(control);
-    InvalidateControl(Loaded(control.Window), found);
-    found.left = static_cast<float>(Pixels(pixels));
-    InvalidateControl(Loaded(control.Window), found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetLeft(Control(control), host, pixels);
 }
 
 void X11Platform::SetControlTop(ControlId control, float pixels) {
-    ControlState& found = Control(control);
-    InvalidateControl(Loaded(control.Window), found);
-    found.top = static_cast<float>(Pixels(pixels));
-    InvalidateControl(Loaded(control.Window), found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetTop(Control(control), host, pixels);
 }
 
 void X11Platform::ResizeControl(ControlId control, float width, float height) {
-    ControlState& found = Control(control);
-    InvalidateControl(Loaded(control.Window), found);
-    found.width = static_cast<float>(Pixels(width));
-    found.height = static_cast<float>(Pixels(height));
-    found.sizePending = false;
-    InvalidateControl(Loaded(control.Window), found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::Resize(Control(control), host, width, height);
 }
 
 void X11Platform::SetControlWidth(ControlId control, float pixels) {
-    ResizeControl(control, pixels, ControlHeight(control));
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetWidth(Control(control), host, pixels);
 }
 
 void X11Platform::SetControlHeight(ControlId control, float pixels) {
-    ResizeControl(control, ControlWidth(control), pixels);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetHeight(Control(control), host, pixels);
 }
 
 void X11Platform::SetControlVisible(ControlId control, bool visible) {
-    ControlState& found = Control(control);
-    if (found.visible == visible) return;
-    found.visible = visible;
-    InvalidateControl(Loaded(control.Window), found);
+    WindowControls host(*this, Loaded(control.Window));
+    posix::SetVisible(Control(control), host, visible);
 }
 
 bool X11Platform::ControlVisible(ControlId control) {
@@ -68,11 +70,8 @@ bool X11Platform::ControlVisible(ControlId control) {
 void X11Platform::SetCaption(ControlId label, const std::string& caption) {
     ControlState& found = ControlOfKind(label, ControlKind::Label);
     WindowState& state = Loaded(label.Window);
-    InvalidateControl(state, found);
-    found.caption = caption;
-    if (found.design.AutoSize) found.sizePending = true;
-    if (state.visible) EnsureMeasured(found);
-    InvalidateControl(state, found);
+    WindowControls host(*this, state);
+    posix::SetCaption(found, host, caption, state.visible);
 }
 
 std::string X11Platform::Caption(ControlId label) {
@@ -80,10 +79,7 @@ std::string X11Platform::Caption(ControlId label) {
 }
 
 void X11Platform::SetTimerEnabled(ControlId timer, bool enabled) {
-    ControlState& found = ControlOfKind(timer, ControlKind::Timer);
-    const bool runs = enabled && found.design.IntervalMs > 0;
-    if (runs && !found.timerEnabled) found.nextTickMs = NowMs() + found.design.IntervalMs;
-    found.timerEnabled = runs;
+    posix::SetTimerEnabled(ControlOfKind(timer, ControlKind::Timer), enabled, NowMs());
 }
 
 }  // namespace vantrel::x11

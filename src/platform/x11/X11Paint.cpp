@@ -55,7 +55,7 @@ bool Intersect(const PixelRect& a, const PixelRect& b, PixelRect& out) {
     return true;
 }
 
-PixelRect ControlRect(const ControlState& control) {
+PixelRect ControlRect(const posix::ControlModel& control) {
     return {RoundToInt32(control.left), RoundToInt32(control.top),
             std::max(RoundToInt32(control.width), 0), std::max(RoundToInt32(control.height), 0)};
 }
@@ -86,7 +86,7 @@ Font X11Platform::LabelFont(const ControlDesign& design) const {
 
 // -- Sizes and hits ------------------------------------------------------------------
 
-void X11Platform::MeasureLabel(ControlState& label) {
+void X11Platform::MeasureLabel(posix::ControlModel& label) {
     const TextSize size = text_.Measure(LabelFont(label.design), label.caption);
     label.width = static_cast<float>(size.width);
     label.height = static_cast<float>(size.height);
@@ -95,18 +95,6 @@ void X11Platform::MeasureLabel(ControlState& label) {
 
 void X11Platform::EnsureMeasured(ControlState& control) {
     if (control.sizePending) MeasureLabel(control);
-}
-
-bool X11Platform::OverVisibleLabel(const WindowState& state, float x, float y) {
-    for (const ControlState& control : state.controls) {
-        if (control.design.Kind != ControlKind::Label || !control.visible) continue;
-        if (control.sizePending) continue;  // not painted yet, so not under the pointer
-        if (x >= control.left && x < control.left + control.width && y >= control.top &&
-            y < control.top + control.height) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // -- Invalidation: what changed is painted again once per batch of events ------
@@ -125,7 +113,7 @@ void X11Platform::Invalidate(WindowState& state, const PixelRect& area) {
     state.dirty.push_back(inside);
 }
 
-void X11Platform::InvalidateControl(WindowState& state, const ControlState& control) {
+void X11Platform::InvalidateControl(WindowState& state, const posix::ControlModel& control) {
     if (control.design.Kind == ControlKind::Timer || control.sizePending) return;
     if (control.design.Kind == ControlKind::Shape) return;  // its edges, when painting
     PixelRect area = ControlRect(control);

@@ -294,7 +294,8 @@ void X11Platform::DispatchToWindow(WindowState& state, xcb_generic_event_t& even
             const std::int16_t button = ButtonCode(press.detail);
             const auto x = static_cast<float>(press.event_x);
             const auto y = static_cast<float>(press.event_y);
-            if (button == 0 || OverVisibleLabel(state, x, y)) break;  // the label takes it
+            if (button == 0 || posix::OverVisibleLabel(state.controls, x, y))
+                break;  // the label takes it
             state.owner->Form_MouseDown(button, ModifierMask(press.state), x, y);
             break;
         }
@@ -302,7 +303,7 @@ void X11Platform::DispatchToWindow(WindowState& state, xcb_generic_event_t& even
             const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
             const auto x = static_cast<float>(motion.event_x);
             const auto y = static_cast<float>(motion.event_y);
-            if (OverVisibleLabel(state, x, y)) break;
+            if (posix::OverVisibleLabel(state.controls, x, y)) break;
             state.owner->Form_MouseMove(HeldButtons(motion.state), ModifierMask(motion.state), x,
                                         y);
             break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/linux/ControlModel.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PixelFormat.h"
 #include "platform/x11/X11Text.h"
@@ -21,18 +22,11 @@ namespace vantrel::x11 {
 
 // One control of a loaded window. Labels and the shape have no X window of
 // their own: they are painted over the window's picture on every Expose.
-struct ControlState {
-    ControlDesign design;
-    float left = 0, top = 0, width = 0, height = 0;
-    bool visible = false;
-    std::string caption;
-    bool sizePending = false;  // an auto-size label not yet measured
-    xcb_pixmap_t image = 0;    // picture boxes: their persistent image
+struct ControlState : posix::ControlModel {
+    xcb_pixmap_t image = 0;  // picture boxes: their persistent image
     int imageWidth = 0, imageHeight = 0;
     std::vector<std::uint32_t> pixels;        // the last image read back
     std::optional<PixelRect> paintedOutline;  // shapes: the outline now on the screen
-    bool timerEnabled = false;
-    std::int64_t nextTickMs = 0;
 };
 
 struct WindowState {
@@ -166,15 +160,15 @@ class X11Platform final : public posix::LinuxPlatform {
     std::uint32_t PixelOf(const Color& color) const;
     std::uint32_t RgbOf(std::uint32_t pixel) const;
     void Invalidate(WindowState& state, const PixelRect& area);
-    void InvalidateControl(WindowState& state, const ControlState& control);
+    void InvalidateControl(WindowState& state, const posix::ControlModel& control);
     void PaintPending();
     void PaintPending(WindowState& state);
     void NoteOutlinesOnScreen(WindowState& state);
     void Paint(WindowState& state, const PixelRect& area);
     void PaintControl(const WindowState& state, const ControlState& control, const PixelRect& area);
-    void MeasureLabel(ControlState& label);
+    void MeasureLabel(posix::ControlModel& label);
     void EnsureMeasured(ControlState& control);
-    bool OverVisibleLabel(const WindowState& state, float x, float y);
+    class WindowControls;  // a window's side of its controls' bookkeeping
     Font LabelFont(const ControlDesign& design) const;
 
     // Events and loops (X11Platform.cpp).

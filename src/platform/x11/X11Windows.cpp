@@ -135,15 +135,9 @@ void X11Platform::CreateXWindow(WindowState& state) {
 void X11Platform::CreateControls(WindowState& state) {
     for (const ControlDesign& design : state.design.Controls) {
         ControlState control;
-        control.design = design;
-        control.left = static_cast<float>(Scaled(design.Left));
-        control.top = static_cast<float>(Scaled(design.Top));
-        control.width = static_cast<float>(Scaled(design.Width));
-        control.height = static_cast<float>(Scaled(design.Height));
-        control.visible = design.Visible && design.Kind != ControlKind::Timer;
-        control.caption = design.Caption;
-        // Measured when first needed, so loading fonts never delays the freeze.
-        control.sizePending = design.Kind == ControlKind::Label && design.AutoSize;
+        static_cast<posix::ControlModel&>(control) = posix::LoadedControl(
+            design, static_cast<float>(Scaled(design.Left)), static_cast<float>(Scaled(design.Top)),
+            static_cast<float>(Scaled(design.Width)), static_cast<float>(Scaled(design.Height)));
         state.controls.push_back(std::move(control));
     }
     for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
