@@ -385,7 +385,7 @@ mutter_desktop() {
     expect "its remote desktop session gives a pointer and a keyboard" start_mutter_input ||
         return 1
     if [[ -n "${1:-}" ]]; then
-        convert -seed 7 -size 1280x720 plasma:fractal -depth 8 png24:"$S/portal.png"
+        convert -seed 7 -size 1280x720 xc:gray +noise Random -depth 8 png24:"$S/portal.png"
         chmod 644 "$S/portal.png"
         expect "the stand-in portal owns its name" start_fake_portal "$S/portal.png" "$1" ||
             return 1
@@ -479,7 +479,7 @@ portal_desktop() {
     expect "a private session bus starts" start_private_bus || return 1
     PORTAL_PICTURE="$WORK/portal-1280x1024.png"
     [[ -e "$PORTAL_PICTURE" ]] ||
-        convert -seed 5 -size 1280x1024 plasma:fractal -depth 8 png24:"$PORTAL_PICTURE"
+        convert -seed 5 -size 1280x1024 xc:gray +noise Random -depth 8 png24:"$PORTAL_PICTURE"
     chmod 644 "$PORTAL_PICTURE"
     expect "the stand-in portal owns its name" start_fake_portal "$PORTAL_PICTURE" "$@" || return 1
     RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"

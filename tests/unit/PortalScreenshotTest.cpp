@@ -90,7 +90,7 @@ class PortalScreenshot : public ::testing::Test {
         fs::create_directory(dir_ / "made");
         png_ = dir_ / "picture.png";
         const std::string make =
-            "convert -seed 7 -size 41x29 plasma:fractal png24:'" + png_.string() + "'";
+            "convert -seed 7 -size 41x29 xc:gray +noise Random png24:'" + png_.string() + "'";
         ASSERT_EQ(std::system(make.c_str()), 0);
 
         bus_ = std::make_unique<Child>(std::vector<std::string>{

@@ -1,6 +1,7 @@
 #include "platform/linux/ControlModel.h"
 
 #include "common/Numbers.h"
+#include "platform/ApiConstants.h"
 
 namespace vantrel::posix {
 namespace {
@@ -10,6 +11,20 @@ float WholePixels(float value) {
 }
 
 }  // namespace
+
+std::uint32_t DesignRgb(const Color& color) {
+    if (!color.IsSystem) return color.Value & 0xFFFFFF;
+    switch (color.Value) {
+        case api::ColorWindow:
+            return 0xFFFFFF;
+        case api::ColorWindowText:
+            return 0x000000;
+        case api::ColorButtonFace:
+            return 0xF0F0F0;
+        default:
+            return 0xC0C0C0;
+    }
+}
 
 ControlModel LoadedControl(const ControlDesign& design, float left, float top, float width,
                            float height) {

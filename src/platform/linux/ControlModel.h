@@ -11,6 +11,9 @@
 
 namespace vantrel::posix {
 
+// A design colour as 0x00RRGGBB; system colours are those of a classic Windows desktop.
+std::uint32_t DesignRgb(const Color& color);
+
 struct ControlModel {
     ControlDesign design;
     float left = 0, top = 0, width = 0, height = 0;

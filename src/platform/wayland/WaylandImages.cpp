@@ -28,7 +28,7 @@ void WaylandPlatform::EnsureWindowImage(WindowState& state) {
     const int height = std::max(state.height, 0);
     std::vector<std::uint32_t> image(
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-        RgbOf(state.design.BackColor));
+        posix::DesignRgb(state.design.BackColor));
     // What was drawn before stays where it was.
     const int keepWidth = std::min(width, state.imageWidth);
     for (int y = 0; y < std::min(height, state.imageHeight); ++y) {
@@ -51,7 +51,7 @@ void WaylandPlatform::EnsurePictureImage(ControlState& picture) {
         return;
     }
     picture.image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                         RgbOf(picture.design.BackColor));
+                         posix::DesignRgb(picture.design.BackColor));
     picture.imageWidth = width;
     picture.imageHeight = height;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/Numbers.h"
-#include "platform/ApiConstants.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace vantrel::wayland {
@@ -31,20 +30,6 @@ PixelRect Shifted(const PixelRect& area, int dx, int dy) {
 }
 
 }  // namespace
-
-std::uint32_t RgbOf(const Color& color) {
-    if (!color.IsSystem) return color.Value & 0xFFFFFF;
-    switch (color.Value) {
-        case api::ColorWindow:
-            return 0xFFFFFF;
-        case api::ColorWindowText:
-            return 0x000000;
-        case api::ColorButtonFace:
-            return 0xF0F0F0;
-        default:
-            return 0xC0C0C0;
-    }
-}
 
 // -- Sizes and hits --------------------------------------------------------------------------
 
@@ -99,7 +84,7 @@ void WaylandPlatform::PaintOverlay(const WindowState& state, posix::RasterTarget
 }
 
 void WaylandPlatform::PaintFramed(WindowState& state, posix::RasterTarget& target) {
-    posix::Fill(target, posix::Bounds(target), RgbOf(state.design.BackColor));
+    posix::Fill(target, posix::Bounds(target), posix::DesignRgb(state.design.BackColor));
     for (ControlState& control : state.controls) {
         if (control.visible) EnsureMeasured(state, control);
     }
@@ -117,14 +102,14 @@ void WaylandPlatform::PaintControls(const WindowState& state, posix::RasterTarge
             case ControlKind::Shape:
                 for (const PixelRect& edge : OutlineEdges(box)) {
                     posix::Fill(target, posix::Intersect(edge, clip),
-                                RgbOf(control.design.ForeColor));
+                                posix::DesignRgb(control.design.ForeColor));
                 }
                 break;
             case ControlKind::Label: {
                 const PixelRect visible = posix::Intersect(box, clip);
                 if (posix::IsEmpty(visible)) break;
                 if (!control.design.TransparentBack) {
-                    posix::Fill(target, visible, RgbOf(control.design.BackColor));
+                    posix::Fill(target, visible, posix::DesignRgb(control.design.BackColor));
                 }
                 const double dpi = 96.0 * state.scale;
                 int left = box.x;
@@ -134,7 +119,7 @@ void WaylandPlatform::PaintControls(const WindowState& state, posix::RasterTarge
                             2;
                 }
                 text_.Draw(target, control.design.TextFont, dpi, control.caption, left, box.y,
-                           RgbOf(control.design.ForeColor), visible);
+                           posix::DesignRgb(control.design.ForeColor), visible);
                 break;
             }
             case ControlKind::PictureBox: {

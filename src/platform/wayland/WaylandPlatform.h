@@ -27,9 +27,6 @@ struct ControlState : posix::ControlModel {
     int imageWidth = 0, imageHeight = 0;
 };
 
-// A design colour as 0x00RRGGBB; system colours are those of a classic desktop.
-std::uint32_t RgbOf(const Color& color);
-
 struct WindowState {
     WindowId id = 0;
     bool loaded = true;

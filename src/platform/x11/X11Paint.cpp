@@ -3,25 +3,10 @@
 #include <algorithm>
 
 #include "common/Numbers.h"
-#include "platform/ApiConstants.h"
 #include "platform/x11/X11Platform.h"
 
 namespace vantrel::x11 {
 namespace {
-
-// The classic system colours of a Windows desktop, as the designs name them.
-std::uint32_t SystemColour(std::uint32_t index) {
-    switch (index) {
-        case api::ColorWindow:
-            return 0xFFFFFF;
-        case api::ColorWindowText:
-            return 0x000000;
-        case api::ColorButtonFace:
-            return 0xF0F0F0;
-        default:
-            return 0xC0C0C0;
-    }
-}
 
 int LowestBit(std::uint32_t mask) {
     int shift = 0;
@@ -68,7 +53,7 @@ xcb_rectangle_t ToX(const PixelRect& area) {
 }  // namespace
 
 std::uint32_t X11Platform::PixelOf(const Color& color) const {
-    const std::uint32_t rgb = color.IsSystem ? SystemColour(color.Value) : color.Value;
+    const std::uint32_t rgb = posix::DesignRgb(color);
     if (visual_ == nullptr) return rgb;
     return IntoMask((rgb >> 16) & 0xFF, visual_->red_mask) |
            IntoMask((rgb >> 8) & 0xFF, visual_->green_mask) |
