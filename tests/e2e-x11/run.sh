@@ -71,6 +71,10 @@ end_scenario() {
     if mountpoint -q "$S/runtime"; then umount "$S/runtime"; fi
     stop_pid "${WATCH_PID:-}"
     WATCH_PID=
+    if [[ -n "${RESIZED_OUTPUT:-}" ]]; then
+        xrandr --fb "${SCREEN_W}x$SCREEN_H" --output "$RESIZED_OUTPUT" --auto >/dev/null 2>&1
+        RESIZED_OUTPUT=
+    fi
     if [[ -n "${MONITORS_SET:-}" ]]; then
         xrandr --delmonitor vantrel-left >/dev/null 2>&1
         xrandr --delmonitor vantrel-right >/dev/null 2>&1
@@ -275,13 +279,19 @@ server_holds_no_picture() {
 
 screenshot() { import -window root "$ARTIFACTS/$WM_NAME-$1.png" 2>/dev/null; }
 
+# The name of the server's (first) connected RandR output.
+screen_output() {
+    local output
+    output="$(xrandr | sed -n 's/^\([^ ]*\) connected.*/\1/p' | head -n1)"
+    [[ -n "$output" ]] && echo "$output"
+}
+
 # Two monitors side by side, each half of the screen: the left one with no
 # output, the right one with the server's only output, so that RandR lists
 # these two and no longer the whole screen as one.
 split_into_two_monitors() {
     local output half=$((SCREEN_W / 2))
-    output="$(xrandr | sed -n 's/^\([^ ]*\) connected.*/\1/p' | head -n1)"
-    [[ -n "$output" ]] || return 1
+    output="$(screen_output)" || return 1
     MONITORS_SET=1
     xrandr --setmonitor vantrel-left "$half/254x$SCREEN_H/286+0+0" none &&
         xrandr --setmonitor vantrel-right "$half/254x$SCREEN_H/286+$half+0" "$output"
@@ -696,6 +706,43 @@ scenario_settings_kept() {
         file_bytes_are "$SETTINGS" "30 0d 0a" || return 1
 }
 
+screen_size_is() {
+    local info
+    info="$(xdpyinfo)" && grep -q "dimensions: *$1 pixels" <<<"$info"
+}
+
+countdown_still_up() {
+    local countdown
+    countdown="$(window_id 0 '残り時間')" && ! grep -q "^destroy $countdown\$" "$S/windows.log"
+}
+
+# The tool starts on a screen RandR made smaller, which grows back to its
+# full size while the countdown runs: the frozen screen covers all of it and
+# a selection in the part that was added is cropped from what is there.
+scenario_resized_during_countdown() {
+    local small_w=1024 small_h=768
+    RESIZED_OUTPUT="$(screen_output)" || return 1
+    expect "RandR makes the screen ${small_w}x$small_h" \
+        xrandr --output "$RESIZED_OUTPUT" --off --fb "${small_w}x$small_h" || return 1
+    expect "the server says so" screen_size_is "${small_w}x$small_h" || return 1
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '3000' >"$SETTINGS"
+    start_tool
+    expect "countdown window appears" wait_until 15 first_map 0 '残り時間' || return 1
+    expect "RandR gives the screen its ${SCREEN_W}x$SCREEN_H back" \
+        xrandr --fb "${SCREEN_W}x$SCREEN_H" --output "$RESIZED_OUTPUT" --auto || return 1
+    expect "the countdown was still running then" countdown_still_up || return 1
+    wait_for_overlay || return 1
+    expect "overlay at 0,0, $((SCREEN_W - 1))x$((SCREEN_H - 1)): the screen's new size" \
+        overlay_geometry_is_right || return 1
+    xdotool mousemove 1100 900 click 1 mousemove 1200 950 click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "bitmap is the pattern's (1100,900)-(1199,949), beyond the former edges" \
+        same_as_crop "$EDITOR_DIR/copy.bmp" "$WORK/pattern.png" 100x50+1100+900 || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+}
+
 # SIGTERM, SIGINT or SIGHUP while the editor runs. RUNNER gives the tool
 # every signal's default action (a background job would ignore SIGINT).
 # Without XDG_RUNTIME_DIR the pair lies in a private folder under TMPDIR.
@@ -767,6 +814,7 @@ SCENARIOS=(
     "13b-sigint scenario_sigint"
     "13c-sighup scenario_sighup"
     "13d-sigterm-at-message scenario_sigterm_at_message"
+    "14-resized-during-countdown scenario_resized_during_countdown"
 )
 
 RAN=0
