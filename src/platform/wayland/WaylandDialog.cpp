@@ -73,8 +73,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
                      buttonHeight};
 
-    Toplevel dialog(*connection_, title, layout.width, layout.height, scale,
-                    connection_->decorations == nullptr ? &titleBar_ : nullptr);
+    const std::unique_ptr<Toplevel> made = MakeToplevel(title, layout.width, layout.height);
+    Toplevel& dialog = *made;
     dialog.WaitUntilConfigured();
     const ModalScope modal(modal_, dialog.Surface());
     const auto paint = [&](posix::RasterTarget& target) {
@@ -104,8 +104,9 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     bool done = false;
     while (!done && !dialog.CloseAsked()) {
         PresentAll();
-        connection_->Wait(MillisecondsToNextTimer(),
-                          [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, false); });
+        connection_->Wait(MillisecondsToNextTimer(), [this](int fd, int otherFd, int timeoutMs) {
+            WaitForDisplay(fd, timeoutMs, false, otherFd);
+        });
         RunDueTimers();
         auto& queue = input_->Queue();
         while (!queue.empty() && !done) {

@@ -51,7 +51,8 @@ struct WindowState {
 class WaylandPlatform final : public posix::LinuxPlatform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, std::unique_ptr<CaptureSource> capture,
-                    OverlayRoleMaker overlayRole, bool overlayCoversOutputs = false);
+                    OverlayRoleMaker overlayRole, bool overlayCoversOutputs = false,
+                    ForcedFraming forcedFraming = ForcedFraming::None);
     ~WaylandPlatform() override;
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
@@ -123,6 +124,10 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     void CreateControls(WindowState& state);
     void ShowOverlay(WindowState& state);
     void ShowFramed(WindowState& state);
+    std::unique_ptr<Toplevel> MakeToplevel(const std::string& title, int logicalWidth,
+                                           int logicalHeight);
+    Framing ChooseFraming();
+    bool StartDecor();
     void HideOverlay(WindowState& state);
     void ReleaseWindow(WindowState& state) noexcept;
     void ResizeControl(ControlId control, float width, float height);
@@ -173,7 +178,10 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     Layout layout_;
     std::unique_ptr<Input> input_;
     posix::TextRaster text_;
-    TitleBar titleBar_{text_};               // for windows where the compositor draws no frame
+    TitleBar titleBar_{text_};  // for windows where the compositor draws no frame
+    ForcedFraming forcedFraming_;
+    std::unique_ptr<Decor> decor_;  // libdecor, once a window has needed it
+    bool decorTried_ = false;
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     WindowId nextId_ = 1;
     std::map<WindowId, std::unique_ptr<WindowState>> windows_;
