@@ -259,7 +259,8 @@ void Decor::Dispatch(int timeoutMs) {
 void Decor::ThrowIfFailed() {
     if (context_->error.empty() || context_->reported) return;
     context_->reported = true;
-    throw Failure(FailureNumber::InternalError, "The window decorations failed: " + context_->error);
+    throw Failure(FailureNumber::InternalError,
+                  "The window decorations failed: " + context_->error);
 }
 
 bool Decor::Failed() const {

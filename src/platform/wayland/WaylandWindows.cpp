@@ -207,8 +207,8 @@ void WaylandPlatform::ShowFramed(WindowState& state) {
     connection_->Flush();
 }
 
-std::unique_ptr<Toplevel> WaylandPlatform::MakeToplevel(const std::string& title,
-                                                        int logicalWidth, int logicalHeight) {
+std::unique_ptr<Toplevel> WaylandPlatform::MakeToplevel(const std::string& title, int logicalWidth,
+                                                        int logicalHeight) {
     return std::make_unique<Toplevel>(*connection_, title, logicalWidth, logicalHeight,
                                       connection_->LargestScale(), ChooseFraming());
 }
