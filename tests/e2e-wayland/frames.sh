@@ -117,6 +117,18 @@ scenario_mutter_countdown_libdecor() {
 # content: window geometry and buffer 70x54.
 scenario_mutter_countdown_own_bar() {
     mutter_countdown VANTREL_WAYLAND_DECORATION=own || return 1
+    expect_own_bar
+}
+
+# libdecor without a plugin draws nothing: the tool takes its own bar.
+scenario_mutter_countdown_no_plugin() {
+    mkdir -p "$S/no-plugins"
+    give_to_user "$S/no-plugins"
+    mutter_countdown LIBDECOR_PLUGIN_DIR="$S/no-plugins" || return 1
+    expect_own_bar
+}
+
+expect_own_bar() {
     expect "the window is titled 残り時間" grep -q 'set_title("残り時間")' "$S/err" || return 1
     expect "its window geometry is the content with its own bar and frame" \
         grep -q 'set_window_geometry(0, 0, 70, 54)' "$S/err" || return 1

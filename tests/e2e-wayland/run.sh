@@ -542,6 +542,7 @@ SCENARIOS=(
     "10c-mutter-full-run scenario_mutter_full_run"
     "10d-mutter-countdown-libdecor scenario_mutter_countdown_libdecor"
     "10e-mutter-countdown-own-bar scenario_mutter_countdown_own_bar"
+    "10f-mutter-countdown-no-libdecor-plugin scenario_mutter_countdown_no_plugin"
     "11-display-also-set scenario_display_also_set"
     "12-no-display scenario_no_display"
     "13-portal-full-run scenario_portal_full_run"
