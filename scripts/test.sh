@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
 
 require_packages cmake g++ make libgtest-dev clang-format \
-    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils procps python3 \
+    g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils x11-xserver-utils procps python3 \
     pkg-config libxcb1-dev libxcb-render0-dev libfontconfig-dev libfreetype-dev libglib2.0-dev \
-    openbox util-linux libxcb-xtest0-dev libxcb-damage0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev \
+    openbox util-linux libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev \
     wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter
 
 jobs=$(nproc)

@@ -71,6 +71,15 @@ end_scenario() {
     if mountpoint -q "$S/runtime"; then umount "$S/runtime"; fi
     stop_pid "${WATCH_PID:-}"
     WATCH_PID=
+    if [[ -n "${RESIZED_OUTPUT:-}" ]]; then
+        xrandr --fb "${SCREEN_W}x$SCREEN_H" --output "$RESIZED_OUTPUT" --auto >/dev/null 2>&1
+        RESIZED_OUTPUT=
+    fi
+    if [[ -n "${MONITORS_SET:-}" ]]; then
+        xrandr --delmonitor vantrel-left >/dev/null 2>&1
+        xrandr --delmonitor vantrel-right >/dev/null 2>&1
+        MONITORS_SET=
+    fi
     if [[ -n "${RESOURCES_SET:-}" ]]; then
         xprop -root -remove RESOURCE_MANAGER
         RESOURCES_SET=
@@ -214,6 +223,24 @@ click_ok() {
     xdotool mousemove $((x + w / 2)) $((y + h - 16 - 13)) click 1
 }
 
+# The dialog and the frame a window manager put round it lie wholly in the
+# area "X Y W H" of the root.
+dialog_within() {
+    local id info x y w h extents left=0 right=0 top=0 bottom=0 ax ay aw ah
+    read -r ax ay aw ah <<<"$1"
+    id="$(dialog_id)" && info="$(xwininfo -id "$id")" || return 1
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    w="$(sed -n 's/.*Width: *//p' <<<"$info")"
+    h="$(sed -n 's/.*Height: *//p' <<<"$info")"
+    extents="$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null)"
+    if [[ "$extents" =~ =\ ([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+) ]]; then
+        left="${BASH_REMATCH[1]}" right="${BASH_REMATCH[2]}"
+        top="${BASH_REMATCH[3]}" bottom="${BASH_REMATCH[4]}"
+    fi
+    ((x - left >= ax && x + w + right <= ax + aw && y - top >= ay && y + h + bottom <= ay + ah))
+}
+
 dialog_has_focus() {
     local id
     id="$(dialog_id)" && [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$((id))" ]]
@@ -251,6 +278,32 @@ server_holds_no_picture() {
 }
 
 screenshot() { import -window root "$ARTIFACTS/$WM_NAME-$1.png" 2>/dev/null; }
+
+# The name of the server's (first) connected RandR output.
+screen_output() {
+    local output
+    output="$(xrandr | sed -n 's/^\([^ ]*\) connected.*/\1/p' | head -n1)"
+    [[ -n "$output" ]] && echo "$output"
+}
+
+# Two monitors side by side, each half of the screen: the left one with no
+# output, the right one with the server's only output, so that RandR lists
+# these two and no longer the whole screen as one.
+split_into_two_monitors() {
+    local output half=$((SCREEN_W / 2))
+    output="$(screen_output)" || return 1
+    MONITORS_SET=1
+    xrandr --setmonitor vantrel-left "$half/254x$SCREEN_H/286+0+0" none &&
+        xrandr --setmonitor vantrel-right "$half/254x$SCREEN_H/286+$half+0" "$output"
+}
+
+two_monitors_listed() {
+    local half=$((SCREEN_W / 2)) listed
+    listed="$(xrandr --listmonitors)"
+    grep -q '^Monitors: 2$' <<<"$listed" &&
+        grep -q "vantrel-left $half/[0-9]*x$SCREEN_H/[0-9]*+0+0" <<<"$listed" &&
+        grep -q "vantrel-right $half/[0-9]*x$SCREEN_H/[0-9]*+$half+0" <<<"$listed"
+}
 
 # -- Scenarios --------------------------------------------------------------------------------
 
@@ -409,6 +462,27 @@ scenario_no_default_editor() {
     expect "dialog text is painted" dialog_has_ink || return 1
     expect "standard error says why" stderr_says 'no application is set for image/bmp' || return 1
     cp "$S/dialog.png" "$ARTIFACTS/$WM_NAME-cannot-edit.png"
+    expect "a click on OK" click_ok || return 1
+    expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# On two monitors the message comes on the one that holds the pointer (the
+# second click's), whole, not across the seam in the middle of the screen.
+scenario_dialog_on_pointer_monitor() {
+    local half=$((SCREEN_W / 2))
+    expect "the server takes two monitors side by side" split_into_two_monitors || return 1
+    expect "RandR lists them" two_monitors_listed || return 1
+    unregister_editor
+    start_tool
+    wait_for_overlay || return 1
+    xdotool mousemove $((half + 100)) 100 click 1 mousemove $((half + 200)) 150 click 1
+    expect "dialog titled Vantrel appears" wait_until 20 dialog_shown || return 1
+    expect "it says ビットマップを編集できない" dialog_text_is 'ビットマップを編集できない' ||
+        return 1
+    expect "it lies wholly on the right monitor, frame included" \
+        wait_until 5 dialog_within "$half 0 $half $SCREEN_H" || return 1
+    screenshot dialog-on-right-monitor
     expect "a click on OK" click_ok || return 1
     expect "tool ends with status 0 after OK" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files || return 1
@@ -632,6 +706,43 @@ scenario_settings_kept() {
         file_bytes_are "$SETTINGS" "30 0d 0a" || return 1
 }
 
+screen_size_is() {
+    local info
+    info="$(xdpyinfo)" && grep -q "dimensions: *$1 pixels" <<<"$info"
+}
+
+countdown_still_up() {
+    local countdown
+    countdown="$(window_id 0 '残り時間')" && ! grep -q "^destroy $countdown\$" "$S/windows.log"
+}
+
+# The tool starts on a screen RandR made smaller, which grows back to its
+# full size while the countdown runs: the frozen screen covers all of it and
+# a selection in the part that was added is cropped from what is there.
+scenario_resized_during_countdown() {
+    local small_w=1024 small_h=768
+    RESIZED_OUTPUT="$(screen_output)" || return 1
+    expect "RandR makes the screen ${small_w}x$small_h" \
+        xrandr --output "$RESIZED_OUTPUT" --off --fb "${small_w}x$small_h" || return 1
+    expect "the server says so" screen_size_is "${small_w}x$small_h" || return 1
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '3000' >"$SETTINGS"
+    start_tool
+    expect "countdown window appears" wait_until 15 first_map 0 '残り時間' || return 1
+    expect "RandR gives the screen its ${SCREEN_W}x$SCREEN_H back" \
+        xrandr --fb "${SCREEN_W}x$SCREEN_H" --output "$RESIZED_OUTPUT" --auto || return 1
+    expect "the countdown was still running then" countdown_still_up || return 1
+    wait_for_overlay || return 1
+    expect "overlay at 0,0, $((SCREEN_W - 1))x$((SCREEN_H - 1)): the screen's new size" \
+        overlay_geometry_is_right || return 1
+    xdotool mousemove 1100 900 click 1 mousemove 1200 950 click 1
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "bitmap is the pattern's (1100,900)-(1199,949), beyond the former edges" \
+        same_as_crop "$EDITOR_DIR/copy.bmp" "$WORK/pattern.png" 100x50+1100+900 || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0 after the editor" tool_ends_with 0 || return 1
+}
+
 # SIGTERM, SIGINT or SIGHUP while the editor runs. RUNNER gives the tool
 # every signal's default action (a background job would ignore SIGINT).
 # Without XDG_RUNTIME_DIR the pair lies in a private folder under TMPDIR.
@@ -690,6 +801,7 @@ SCENARIOS=(
     "4b-press-on-hint-text scenario_press_on_hint_text"
     "5-no-default-editor scenario_no_default_editor"
     "5b-no-gio scenario_no_gio"
+    "5c-dialog-on-pointer-monitor scenario_dialog_on_pointer_monitor"
     "6-editor-path-with-space scenario_editor_path_with_space"
     "7-hand-off scenario_hand_off"
     "8-keyboard-held scenario_keyboard_held"
@@ -702,6 +814,7 @@ SCENARIOS=(
     "13b-sigint scenario_sigint"
     "13c-sighup scenario_sighup"
     "13d-sigterm-at-message scenario_sigterm_at_message"
+    "14-resized-during-countdown scenario_resized_during_countdown"
 )
 
 RAN=0

@@ -84,6 +84,32 @@ bool LinuxPlatform::CloseHandle(Handle handle) {
     return editor_.Close(handle);
 }
 
+void LinuxPlatform::ReportUnhandledFailure(const Failure& failure) {
+    PrepareMessage();
+    const int number = static_cast<int>(failure.Number());
+    std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
+    std::fflush(stderr);
+    try {
+        ShowMessageDialog(
+            "実行時エラー '" + std::to_string(number) + "':\n\n" + failure.Description(),
+            "Vantrel");
+    } catch (const Failure& dialog) {
+        std::fprintf(stderr, "vantrel: (the message could not be shown: %s)\n",
+                     dialog.Description().c_str());
+    }
+}
+
+int LinuxPlatform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
+    PrepareMessage();
+    try {
+        ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
+    } catch (const Failure& dialog) {
+        // Without a way to show it, the message still reaches the user.
+        std::fprintf(stderr, "vantrel: %s (%s)\n", prompt.c_str(), dialog.Description().c_str());
+    }
+    return 1;  // OK
+}
+
 std::uint32_t LinuxPlatform::GetTickCount() {
     return static_cast<std::uint32_t>(NowMs());
 }

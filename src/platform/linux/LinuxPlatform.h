@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/linux/ControlModel.h"
 #include "platform/linux/Editor.h"
 #include "platform/linux/Files.h"
 #include "platform/linux/Termination.h"
@@ -58,7 +59,43 @@ class LinuxPlatform : public Platform {
     std::uint32_t WaitForSingleObject(Handle handle, std::uint32_t milliseconds) override;
     bool CloseHandle(Handle handle) override;
 
+    // Messages: on stderr always, and in a window of the program's own when
+    // the display can still show one.
+    void ReportUnhandledFailure(const Failure& failure) override;
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+
+    // Controls: where they stand, what they show and their timers are kept
+    // here; what they look like is the backend's (the hooks below).
+    float ControlLeft(ControlId control) override;
+    float ControlTop(ControlId control) override;
+    float ControlWidth(ControlId control) override;
+    float ControlHeight(ControlId control) override;
+    void SetControlLeft(ControlId control, float pixels) override;
+    void SetControlTop(ControlId control, float pixels) override;
+    void SetControlWidth(ControlId control, float pixels) override;
+    void SetControlHeight(ControlId control, float pixels) override;
+    void SetControlVisible(ControlId control, bool visible) override;
+    bool ControlVisible(ControlId control) override;
+    void SetCaption(ControlId label, const std::string& caption) override;
+    std::string Caption(ControlId label) override;
+    void SetTimerEnabled(ControlId timer, bool enabled) override;
+
   protected:
+    // A control of a loaded window; fails as an invalid call for any other.
+    virtual ControlModel& ControlAt(ControlId control) = 0;
+    virtual bool WindowVisible(WindowId window) = 0;
+    // Marks the pixels the control covers now to be painted again.
+    virtual void RepaintControl(WindowId window, const ControlModel& control) = 0;
+    // Sets an auto-size label's width and height from its caption.
+    virtual void SizeLabel(WindowId window, ControlModel& label) = 0;
+
+    // Shows the message until the user closes it.
+    virtual void ShowMessageDialog(const std::string& text, const std::string& title) = 0;
+    // Makes the display ready for a message window before it is shown.
+    virtual void PrepareMessage() {}
+
+    void ResizeControl(ControlId control, float width, float height);
+
     // Called before the editor wait: everything the display still holds
     // queued (the overlay's unmapping) must reach the screen, since nothing
     // is drawn while the program waits.
@@ -74,6 +111,9 @@ class LinuxPlatform : public Platform {
     void PrepareEditor();
 
   private:
+    class Host;  // a window as its controls' bookkeeping sees it
+    ControlModel& ControlOfKind(ControlId control, ControlKind kind);
+
     [[noreturn]] void EndBySignal(int signal);
 
     Files files_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/Clock.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace vantrel::wayland {
@@ -53,6 +54,7 @@ class ModalScope {
 }  // namespace
 
 void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::string& title) {
+    connection_->CheckAlive();
     const Font font;  // the default face
     const int scale = connection_->LargestScale();
     const double logicalDpi = 96.0;
@@ -104,9 +106,9 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     bool done = false;
     while (!done && !dialog.CloseAsked()) {
         PresentAll();
-        connection_->Wait(MillisecondsToNextTimer(),
+        connection_->Wait(windows_.MillisecondsToNextTimer(posix::NowMs()),
                           [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, false); });
-        RunDueTimers();
+        windows_.RunDueTimers(posix::NowMs());
         auto& queue = input_->Queue();
         while (!queue.empty() && !done) {
             InputEvent event = queue.front();

@@ -57,7 +57,7 @@ void WaylandPlatform::EnsurePictureImage(ControlState& picture) {
 }
 
 Handle WaylandPlatform::hDC(WindowId window) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     if (!state.design.PersistentDrawing) {
         throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
     }
@@ -66,12 +66,12 @@ Handle WaylandPlatform::hDC(WindowId window) {
 }
 
 Handle WaylandPlatform::hDC(ControlId picture) {
-    EnsurePictureImage(ControlOfKind(picture, ControlKind::PictureBox));
+    EnsurePictureImage(windows_.ControlOfKind(picture, ControlKind::PictureBox));
     return kPictureDCBase + picture.Window * kSlotsPerWindow + picture.Slot;
 }
 
 PixelView WaylandPlatform::PersistentImage(ControlId picture) {
-    ControlState& found = ControlOfKind(picture, ControlKind::PictureBox);
+    ControlState& found = windows_.ControlOfKind(picture, ControlKind::PictureBox);
     EnsurePictureImage(found);
     if (found.image.empty()) return {0, 0, nullptr, 0};
     return {found.imageWidth, found.imageHeight, found.image.data(), found.imageWidth};
@@ -88,7 +88,7 @@ std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOf(Handle dc) {
         const auto window = static_cast<WindowId>((dc - kPictureDCBase) / kSlotsPerWindow);
         const auto slot = static_cast<int>((dc - kPictureDCBase) % kSlotsPerWindow);
         if (!IsLoaded(window)) return std::nullopt;
-        WindowState& state = Loaded(window);
+        WindowState& state = windows_.Loaded(window);
         if (slot >= static_cast<int>(state.controls.size())) return std::nullopt;
         ControlState& picture = state.controls[static_cast<std::size_t>(slot)];
         if (picture.design.Kind != ControlKind::PictureBox || picture.image.empty()) {
@@ -99,7 +99,7 @@ std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOf(Handle dc) {
     if (dc >= kWindowDCBase) {
         const auto window = static_cast<WindowId>(dc - kWindowDCBase);
         if (!IsLoaded(window)) return std::nullopt;
-        WindowState& state = Loaded(window);
+        WindowState& state = windows_.Loaded(window);
         if (state.image.empty()) return std::nullopt;
         return ImageRef{state.image.data(), state.imageWidth, state.imageHeight,
                         state.visible ? &state : nullptr};

@@ -41,6 +41,10 @@ void WaylandPlatform::MeasureLabel(const WindowState& state, posix::ControlModel
     label.sizePending = false;
 }
 
+void WaylandPlatform::SizeLabel(WindowId window, posix::ControlModel& label) {
+    MeasureLabel(windows_.Loaded(window), label);
+}
+
 void WaylandPlatform::EnsureMeasured(const WindowState& state, ControlState& control) {
     if (control.sizePending) MeasureLabel(state, control);
 }
@@ -58,6 +62,10 @@ void WaylandPlatform::Invalidate(WindowState& state, const PixelRect& area) {
 
 // Only the pixels the control covers: a moving band costs its edges, not
 // its inside.
+void WaylandPlatform::RepaintControl(WindowId window, const posix::ControlModel& control) {
+    InvalidateControl(windows_.Loaded(window), control);
+}
+
 void WaylandPlatform::InvalidateControl(WindowState& state, const posix::ControlModel& control) {
     if (control.design.Kind == ControlKind::Timer || control.sizePending) return;
     if (!control.visible) return;

@@ -33,7 +33,7 @@ WaylandPlatform::~WaylandPlatform() {
 // -- Loops ------------------------------------------------------------------------------------
 
 void WaylandPlatform::RunEventLoop() {
-    while (AnyWindowLoaded()) WaitAndDispatch();
+    while (windows_.AnyLoaded()) WaitAndDispatch();
     // A compositor lost meanwhile (while the editor ran, say) ends the run as
     // a failure: only an answer shows it is still there.
     connection_->Roundtrip();
@@ -48,11 +48,11 @@ void WaylandPlatform::DoEvents() {
 
 void WaylandPlatform::WaitAndDispatch(int mostMs) {
     PresentAll();
-    int timeout = MillisecondsToNextTimer();
+    int timeout = windows_.MillisecondsToNextTimer(posix::NowMs());
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
     connection_->Wait(
         timeout, [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, OverlayShown()); });
-    RunDueTimers();
+    windows_.RunDueTimers(posix::NowMs());
     // A framed window closed by the compositor goes as if unloaded.
     for (auto& entry : windows_) {
         WindowState& state = *entry.second;
@@ -66,44 +66,6 @@ bool WaylandPlatform::OverlayShown() const {
     return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
         return entry.second->loaded && entry.second->overlay && entry.second->visible;
     });
-}
-
-// -- Timers -----------------------------------------------------------------------------------
-
-int WaylandPlatform::MillisecondsToNextTimer() const {
-    std::optional<std::int64_t> next;
-    for (const auto& entry : windows_) {
-        if (!entry.second->loaded) continue;
-        for (const ControlState& control : entry.second->controls) {
-            if (control.timerEnabled && (!next || control.nextTickMs < *next)) {
-                next = control.nextTickMs;
-            }
-        }
-    }
-    if (!next) return -1;
-    return static_cast<int>(std::max<std::int64_t>(*next - posix::NowMs(), 0));
-}
-
-void WaylandPlatform::RunDueTimers() {
-    const std::int64_t now = posix::NowMs();
-    std::vector<ControlId> due;
-    for (const auto& entry : windows_) {
-        if (!entry.second->loaded) continue;
-        const auto& controls = entry.second->controls;
-        for (std::size_t slot = 0; slot < controls.size(); ++slot) {
-            if (controls[slot].timerEnabled && controls[slot].nextTickMs <= now) {
-                due.push_back({entry.first, static_cast<int>(slot)});
-            }
-        }
-    }
-    // A tick may unload its window or stop other timers: each is checked again.
-    for (const ControlId& timer : due) {
-        if (!IsLoaded(timer.Window)) continue;
-        ControlState& control = Control(timer);
-        if (!control.timerEnabled) continue;
-        control.nextTickMs = now + control.design.IntervalMs;
-        Loaded(timer.Window).owner->Timer(timer.Slot);
-    }
 }
 
 // -- Input ------------------------------------------------------------------------------------
@@ -189,30 +151,5 @@ void WaylandPlatform::DeliverToWindow(WindowState& state, const InputEvent& even
 }
 
 // -- Reports ----------------------------------------------------------------------------------
-
-void WaylandPlatform::ReportUnhandledFailure(const Failure& failure) {
-    const int number = static_cast<int>(failure.Number());
-    std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
-    std::fflush(stderr);
-    try {
-        connection_->CheckAlive();
-        ShowMessageDialog(
-            "実行時エラー '" + std::to_string(number) + "':\n\n" + failure.Description(),
-            "Vantrel");
-    } catch (const Failure& dialog) {
-        std::fprintf(stderr, "vantrel: (the message could not be shown: %s)\n",
-                     dialog.Description().c_str());
-    }
-}
-
-int WaylandPlatform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
-    try {
-        ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
-    } catch (const Failure& dialog) {
-        // Without a way to show it, the message still reaches the user.
-        std::fprintf(stderr, "vantrel: %s (%s)\n", prompt.c_str(), dialog.Description().c_str());
-    }
-    return 1;  // OK
-}
 
 }  // namespace vantrel::wayland

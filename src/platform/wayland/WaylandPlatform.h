@@ -14,6 +14,7 @@
 #include "platform/linux/ControlModel.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/TextRaster.h"
+#include "platform/linux/WindowTable.h"
 #include "platform/wayland/CaptureSource.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/Input.h"
@@ -27,18 +28,14 @@ struct ControlState : posix::ControlModel {
     int imageWidth = 0, imageHeight = 0;
 };
 
-struct WindowState {
-    WindowId id = 0;
+struct WindowState : posix::WindowModel<ControlState> {
     bool loaded = true;
-    WindowEvents* owner = nullptr;
-    WindowDesign design;
+    bool Loaded() const { return loaded; }
     bool overlay = false;  // borderless: the frozen screen over every output
-    bool visible = false;
-    double scale = 1;                              // its pixels per design pixel
+    double scale = 1;      // its pixels per design pixel
     int left = 0, top = 0, width = 0, height = 0;  // inside, its pixels
     std::vector<std::uint32_t> image;              // the persistent image, 0x00RRGGBB
     int imageWidth = 0, imageHeight = 0;
-    std::vector<ControlState> controls;
     std::vector<std::unique_ptr<OverlaySurface>> surfaces;  // the overlay's, one per output
     std::vector<std::size_t> outputOf;                      // the layout's output of each
     std::unique_ptr<Toplevel> toplevel;                     // a framed window's
@@ -57,14 +54,13 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
 
     void RunEventLoop() override;
-    void ReportUnhandledFailure(const Failure& failure) override;
 
     WindowId LoadWindow(const WindowDesign& design, WindowEvents& owner) override;
     void Show(WindowId window) override;
     void ShowModal(WindowId window) override;
     void Hide(WindowId window) override;
     void Unload(WindowId window) noexcept override;
-    bool IsLoaded(WindowId window) const override;
+    bool IsLoaded(WindowId window) const override { return windows_.IsLoaded(window); }
 
     void SetWindowWidth(WindowId window, float units) override;
     void SetWindowHeight(WindowId window, float units) override;
@@ -83,23 +79,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     Handle hDC(ControlId picture) override;
     PixelView PersistentImage(ControlId picture) override;
 
-    float ControlLeft(ControlId control) override;
-    float ControlTop(ControlId control) override;
-    float ControlWidth(ControlId control) override;
-    float ControlHeight(ControlId control) override;
-    void SetControlLeft(ControlId control, float pixels) override;
-    void SetControlTop(ControlId control, float pixels) override;
-    void SetControlWidth(ControlId control, float pixels) override;
-    void SetControlHeight(ControlId control, float pixels) override;
-    void SetControlVisible(ControlId control, bool visible) override;
-    bool ControlVisible(ControlId control) override;
-    void SetCaption(ControlId label, const std::string& caption) override;
-    std::string Caption(ControlId label) override;
-    void SetTimerEnabled(ControlId timer, bool enabled) override;
-
     void DoEvents() override;
-
-    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
 
     Handle GetDesktopWindow() override;
     Handle GetDC(Handle window) override;
@@ -112,20 +92,18 @@ class WaylandPlatform final : public posix::LinuxPlatform {
 
   protected:
     void FlushDisplay() override;
+    posix::ControlModel& ControlAt(ControlId control) override { return windows_.Control(control); }
+    bool WindowVisible(WindowId window) override { return windows_.Loaded(window).visible; }
+    void RepaintControl(WindowId window, const posix::ControlModel& control) override;
+    void SizeLabel(WindowId window, posix::ControlModel& label) override;
 
   private:
     // Windows (WaylandWindows.cpp).
-    WindowState& Loaded(WindowId window) const;
     WindowState* ByHandle(Handle window) const;
-    ControlState& Control(ControlId control) const;
-    ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
-    bool AnyWindowLoaded() const;
-    void CreateControls(WindowState& state);
     void ShowOverlay(WindowState& state);
     void ShowFramed(WindowState& state);
     void HideOverlay(WindowState& state);
     void ReleaseWindow(WindowState& state) noexcept;
-    void ResizeControl(ControlId control, float width, float height);
     int Scaled(const WindowState& state, double designPixels) const;
     float TwipsPerPixel() const;
 
@@ -150,7 +128,6 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     void PresentAll();
     void MeasureLabel(const WindowState& state, posix::ControlModel& label);
     void EnsureMeasured(const WindowState& state, ControlState& control);
-    class WindowControls;  // a window's side of its controls' bookkeeping
 
     // Events and loops (WaylandPlatform.cpp).
     void WaitAndDispatch(int mostMs = -1);
@@ -159,11 +136,9 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     static bool OverWindow(const WindowState& state, const InputEvent& event);
     void DeliverToWindow(WindowState& state, const InputEvent& event);
     WindowState* WindowOfSurface(wl_surface* surface, std::size_t* output = nullptr) const;
-    void RunDueTimers();
-    int MillisecondsToNextTimer() const;
 
     // The message dialog (WaylandDialog.cpp).
-    void ShowMessageDialog(const std::string& text, const std::string& title);
+    void ShowMessageDialog(const std::string& text, const std::string& title) override;
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<CaptureSource> capture_;
@@ -175,8 +150,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     posix::TextRaster text_;
     TitleBar titleBar_{text_};               // for windows where the compositor draws no frame
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
-    WindowId nextId_ = 1;
-    std::map<WindowId, std::unique_ptr<WindowState>> windows_;
+    posix::WindowTable<WindowState> windows_;
     wl_surface* modal_ = nullptr;  // while the message is up, only it takes input
 };
 

@@ -15,10 +15,6 @@ constexpr int kReleasePatienceMs = 5000;
 // is the desktop's.
 constexpr Handle kWindowHandleBase = 0x100;
 
-[[noreturn]] void ThrowInvalid() {
-    throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
-}
-
 int Pixels(float value) {
     return RoundToInt32(value);
 }
@@ -27,35 +23,8 @@ int Pixels(float value) {
 
 // -- Bookkeeping ---------------------------------------------------------------------------
 
-WindowState& WaylandPlatform::Loaded(WindowId window) const {
-    const auto found = windows_.find(window);
-    if (found == windows_.end() || !found->second->loaded) ThrowInvalid();
-    return *found->second;
-}
-
 WindowState* WaylandPlatform::ByHandle(Handle window) const {
-    const auto found = windows_.find(static_cast<WindowId>(window - kWindowHandleBase));
-    if (found == windows_.end() || !found->second->loaded) return nullptr;
-    return found->second.get();
-}
-
-ControlState& WaylandPlatform::Control(ControlId control) const {
-    WindowState& state = Loaded(control.Window);
-    if (control.Slot < 0 || static_cast<std::size_t>(control.Slot) >= state.controls.size()) {
-        ThrowInvalid();
-    }
-    return state.controls[static_cast<std::size_t>(control.Slot)];
-}
-
-ControlState& WaylandPlatform::ControlOfKind(ControlId control, ControlKind kind) const {
-    ControlState& found = Control(control);
-    if (found.design.Kind != kind) ThrowInvalid();
-    return found;
-}
-
-bool WaylandPlatform::AnyWindowLoaded() const {
-    return std::any_of(windows_.begin(), windows_.end(),
-                       [](const auto& entry) { return entry.second->loaded; });
+    return windows_.Find(static_cast<WindowId>(window - kWindowHandleBase));
 }
 
 // Designs are laid out at 96 dots per inch, that is one design pixel per
@@ -73,50 +42,23 @@ float WaylandPlatform::TwipsPerPixel() const {
 // -- Loading and unloading -----------------------------------------------------------------
 
 WindowId WaylandPlatform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
-    const WindowId id = nextId_++;
-    auto created = std::make_unique<WindowState>();
-    WindowState& state = *created;
-    state.id = id;
-    state.owner = &owner;
-    state.design = design;
+    WindowState& state = windows_.Add(design, owner);
+    const WindowId id = state.id;
     state.overlay = design.Border != BorderStyle::FixedToolWindow;
     state.scale = state.overlay ? layout_.Scale() : connection_->LargestScale();
     state.width = Scaled(state, design.ClientWidth);
     state.height = Scaled(state, design.ClientHeight);
-    windows_[id] = std::move(created);
-    CreateControls(state);
+    posix::LoadControls(
+        state, [&](double designPixels) { return Scaled(state, designPixels); }, posix::NowMs());
     owner.Window = id;
     owner.Form_Load();
     return id;
 }
 
-void WaylandPlatform::CreateControls(WindowState& state) {
-    for (const ControlDesign& design : state.design.Controls) {
-        ControlState control;
-        static_cast<posix::ControlModel&>(control) =
-            posix::LoadedControl(design, static_cast<float>(Scaled(state, design.Left)),
-                                 static_cast<float>(Scaled(state, design.Top)),
-                                 static_cast<float>(Scaled(state, design.Width)),
-                                 static_cast<float>(Scaled(state, design.Height)));
-        state.controls.push_back(std::move(control));
-    }
-    for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
-        const ControlDesign& design = state.controls[slot].design;
-        if (design.Kind == ControlKind::Timer && design.Enabled) {
-            SetTimerEnabled({state.id, static_cast<int>(slot)}, true);
-        }
-    }
-}
-
-bool WaylandPlatform::IsLoaded(WindowId window) const {
-    const auto found = windows_.find(window);
-    return found != windows_.end() && found->second->loaded;
-}
-
 void WaylandPlatform::Unload(WindowId window) noexcept {
-    const auto found = windows_.find(window);
-    if (found == windows_.end()) return;
-    WindowState& state = *found->second;
+    WindowState* found = windows_.Any(window);
+    if (found == nullptr) return;
+    WindowState& state = *found;
     // The press that unloads it (a right click while idle) has its release
     // still to come: the overlay goes as when hidden, so that it reaches
     // nobody beneath.
@@ -155,7 +97,7 @@ void WaylandPlatform::ReleaseWindow(WindowState& state) noexcept {
 // -- Showing and hiding ----------------------------------------------------------------------
 
 void WaylandPlatform::Show(WindowId window) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     if (state.visible) return;
     if (state.overlay) {
         ShowOverlay(state);
@@ -211,11 +153,11 @@ void WaylandPlatform::ShowFramed(WindowState& state) {
 
 void WaylandPlatform::ShowModal(WindowId window) {
     Show(window);
-    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch();
+    while (IsLoaded(window) && windows_.Loaded(window).visible) WaitAndDispatch();
 }
 
 void WaylandPlatform::Hide(WindowId window) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     if (!state.visible) return;
     if (state.overlay) {
         HideOverlay(state);
@@ -285,31 +227,31 @@ bool WaylandPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int
 // -- Geometry --------------------------------------------------------------------------------
 
 void WaylandPlatform::SetWindowWidth(WindowId window, float units) {
-    Loaded(window).width = std::max(Pixels(units / TwipsPerPixel()), 0);
+    windows_.Loaded(window).width = std::max(Pixels(units / TwipsPerPixel()), 0);
 }
 
 void WaylandPlatform::SetWindowHeight(WindowId window, float units) {
-    Loaded(window).height = std::max(Pixels(units / TwipsPerPixel()), 0);
+    windows_.Loaded(window).height = std::max(Pixels(units / TwipsPerPixel()), 0);
 }
 
 void WaylandPlatform::SetWindowTop(WindowId window, float units) {
-    Loaded(window).top = Pixels(units / TwipsPerPixel());
+    windows_.Loaded(window).top = Pixels(units / TwipsPerPixel());
 }
 
 void WaylandPlatform::SetWindowLeft(WindowId window, float units) {
-    Loaded(window).left = Pixels(units / TwipsPerPixel());
+    windows_.Loaded(window).left = Pixels(units / TwipsPerPixel());
 }
 
 float WaylandPlatform::ScaleWidth(WindowId window) {
-    return static_cast<float>(Loaded(window).width);
+    return static_cast<float>(windows_.Loaded(window).width);
 }
 
 float WaylandPlatform::ScaleHeight(WindowId window) {
-    return static_cast<float>(Loaded(window).height);
+    return static_cast<float>(windows_.Loaded(window).height);
 }
 
 Handle WaylandPlatform::hWnd(WindowId window) {
-    return kWindowHandleBase + Loaded(window).id;
+    return kWindowHandleBase + windows_.Loaded(window).id;
 }
 
 float WaylandPlatform::ScreenWidth() {
@@ -318,86 +260,6 @@ float WaylandPlatform::ScreenWidth() {
 
 float WaylandPlatform::ScreenHeight() {
     return static_cast<float>(layout_.Height()) * TwipsPerPixel();
-}
-
-// -- Controls --------------------------------------------------------------------------------
-
-class WaylandPlatform::WindowControls final : public posix::ControlHost {
-  public:
-    WindowControls(WaylandPlatform& platform, WindowState& window)
-        : platform_(platform), window_(window) {}
-    void Repaint(const posix::ControlModel& control) override {
-        platform_.InvalidateControl(window_, control);
-    }
-    void Measure(posix::ControlModel& label) override { platform_.MeasureLabel(window_, label); }
-
-  private:
-    WaylandPlatform& platform_;
-    WindowState& window_;
-};
-
-float WaylandPlatform::ControlLeft(ControlId control) {
-    return Control(control).left;
-}
-float WaylandPlatform::ControlTop(ControlId control) {
-    return Control(control).top;
-}
-float WaylandPlatform::ControlWidth(ControlId control) {
-    WindowControls host(*this, Loaded(control.Window));
-    return posix::MeasuredWidth(Control(control), host);
-}
-float WaylandPlatform::ControlHeight(ControlId control) {
-    WindowControls host(*this, Loaded(control.Window));
-    return posix::MeasuredHeight(Control(control), host);
-}
-
-void WaylandPlatform::SetControlLeft(ControlId control, float pixels) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::SetLeft(Control(control), host, pixels);
-}
-
-void WaylandPlatform::SetControlTop(ControlId control, float pixels) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::SetTop(Control(control), host, pixels);
-}
-
-void WaylandPlatform::ResizeControl(ControlId control, float width, float height) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::Resize(Control(control), host, width, height);
-}
-
-void WaylandPlatform::SetControlWidth(ControlId control, float pixels) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::SetWidth(Control(control), host, pixels);
-}
-
-void WaylandPlatform::SetControlHeight(ControlId control, float pixels) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::SetHeight(Control(control), host, pixels);
-}
-
-void WaylandPlatform::SetControlVisible(ControlId control, bool visible) {
-    WindowControls host(*this, Loaded(control.Window));
-    posix::SetVisible(Control(control), host, visible);
-}
-
-bool WaylandPlatform::ControlVisible(ControlId control) {
-    return Control(control).visible;
-}
-
-void WaylandPlatform::SetCaption(ControlId label, const std::string& caption) {
-    ControlState& found = ControlOfKind(label, ControlKind::Label);
-    WindowState& state = Loaded(label.Window);
-    WindowControls host(*this, state);
-    posix::SetCaption(found, host, caption, state.visible);
-}
-
-std::string WaylandPlatform::Caption(ControlId label) {
-    return ControlOfKind(label, ControlKind::Label).caption;
-}
-
-void WaylandPlatform::SetTimerEnabled(ControlId timer, bool enabled) {
-    posix::SetTimerEnabled(ControlOfKind(timer, ControlKind::Timer), enabled, posix::NowMs());
 }
 
 }  // namespace vantrel::wayland

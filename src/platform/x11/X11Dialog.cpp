@@ -1,7 +1,10 @@
 // The tool's own message dialog: the text, a title and an OK button.
+#include <xcb/randr.h>
+
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/x11/DialogPlace.h"
 #include "platform/x11/X11Platform.h"
 
 namespace vantrel::x11 {
@@ -36,6 +39,49 @@ bool ClosingKey(xcb_keysym_t sym) {
     return sym == 0xff0d || sym == 0xff8d || sym == 0xff1b || sym == ' ';  // Return, Enter, Escape
 }
 
+// The monitors the server lists (RandR 1.5), active ones only. None when the
+// server is older or has no RandR: the dialog then goes on the root.
+std::vector<posix::PixelRect> Monitors(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_randr_id);
+    if (extension == nullptr || extension->present == 0) return {};
+    xcb_generic_error_t* error = nullptr;
+    xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, 1, 5), &error);
+    const bool listsMonitors =
+        version != nullptr && (version->major_version > 1 ||
+                               (version->major_version == 1 && version->minor_version >= 5));
+    std::free(version);
+    std::free(error);
+    if (!listsMonitors) return {};
+    error = nullptr;
+    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, root, 1), &error);
+    std::free(error);
+    std::vector<posix::PixelRect> monitors;
+    if (reply == nullptr) return monitors;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+         it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        monitors.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+    }
+    std::free(reply);
+    return monitors;
+}
+
+// Where the pointer is on this screen's root; none when it is on another
+// screen of the display, or the server does not say.
+std::optional<PixelPoint> PointerOn(xcb_connection_t* connection, xcb_window_t root) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), &error);
+    std::free(error);
+    std::optional<PixelPoint> pointer;
+    if (reply != nullptr && reply->same_screen != 0)
+        pointer = PixelPoint{reply->root_x, reply->root_y};
+    std::free(reply);
+    return pointer;
+}
+
 }  // namespace
 
 void X11Platform::ShowMessageDialog(const std::string& text, const std::string& title) {
@@ -59,15 +105,16 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
                      buttonHeight};
 
     const xcb_window_t window = xcb_generate_id(connection_);
-    const int x = (screen_->width_in_pixels - layout.width) / 2;
-    const int y = (screen_->height_in_pixels - layout.height) / 3;
+    const PixelRect root = RootArea();
+    const PixelPoint place =
+        DialogPlace(Monitors(connection_, screen_->root), {root.x, root.y, root.width, root.height},
+                    PointerOn(connection_, screen_->root), layout.width, layout.height);
     const std::uint32_t values[] = {
         PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0)),
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
             XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root,
-                      static_cast<std::int16_t>(std::max(x, 0)),
-                      static_cast<std::int16_t>(std::max(y, 0)),
+                      static_cast<std::int16_t>(place.x), static_cast<std::int16_t>(place.y),
                       static_cast<std::uint16_t>(layout.width),
                       static_cast<std::uint16_t>(layout.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);

@@ -51,14 +51,14 @@ void X11Platform::EnsurePictureImage(ControlState& picture) {
 }
 
 Handle X11Platform::hDC(WindowId window) {
-    WindowState& state = Loaded(window);
-    if (!state.design.PersistentDrawing) ThrowInvalid();
+    WindowState& state = windows_.Loaded(window);
+    if (!state.design.PersistentDrawing) posix::ThrowInvalidCall();
     EnsureWindowImage(state);
     return static_cast<Handle>(state.image);
 }
 
 Handle X11Platform::hDC(ControlId picture) {
-    ControlState& found = ControlOfKind(picture, ControlKind::PictureBox);
+    ControlState& found = windows_.ControlOfKind(picture, ControlKind::PictureBox);
     EnsurePictureImage(found);
     return static_cast<Handle>(found.image);
 }
@@ -95,7 +95,7 @@ bool X11Platform::BitBlt(Handle destination, int x, int y, int width, int height
 
 // Only the picture comes back from the server, as 0x00RRGGBB.
 PixelView X11Platform::PersistentImage(ControlId picture) {
-    ControlState& found = ControlOfKind(picture, ControlKind::PictureBox);
+    ControlState& found = windows_.ControlOfKind(picture, ControlKind::PictureBox);
     EnsurePictureImage(found);
     found.pixels.clear();
     if (found.image == 0) return {0, 0, nullptr, 0};

@@ -71,15 +71,11 @@ Font X11Platform::LabelFont(const ControlDesign& design) const {
 
 // -- Sizes and hits ------------------------------------------------------------------
 
-void X11Platform::MeasureLabel(posix::ControlModel& label) {
+void X11Platform::SizeLabel(WindowId /*window*/, posix::ControlModel& label) {
     const TextSize size = text_.Measure(LabelFont(label.design), label.caption);
     label.width = static_cast<float>(size.width);
     label.height = static_cast<float>(size.height);
     label.sizePending = false;
-}
-
-void X11Platform::EnsureMeasured(ControlState& control) {
-    if (control.sizePending) MeasureLabel(control);
 }
 
 // -- Invalidation: what changed is painted again once per batch of events ------
@@ -96,6 +92,10 @@ void X11Platform::Invalidate(WindowState& state, const PixelRect& area) {
     PixelRect inside;
     if (!Intersect(area, {0, 0, state.width, state.height}, inside)) return;
     state.dirty.push_back(inside);
+}
+
+void X11Platform::RepaintControl(WindowId window, const posix::ControlModel& control) {
+    InvalidateControl(windows_.Loaded(window), control);
 }
 
 void X11Platform::InvalidateControl(WindowState& state, const posix::ControlModel& control) {
@@ -186,7 +186,7 @@ void X11Platform::Paint(WindowState& state, const PixelRect& area) {
     }
     for (ControlState& control : state.controls) {
         if (!control.visible) continue;
-        EnsureMeasured(control);
+        if (control.sizePending) SizeLabel(state.id, control);
         PaintControl(state, control, area);
     }
 }

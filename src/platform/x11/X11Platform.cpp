@@ -138,12 +138,13 @@ static xcb_window_t EventWindow(const xcb_generic_event_t& event);
 // -- Loops ----------------------------------------------------------------------
 
 void X11Platform::RunEventLoop() {
-    while (AnyWindowLoaded()) WaitAndDispatch(std::nullopt);
+    while (windows_.AnyLoaded()) WaitAndDispatch(std::nullopt);
 }
 
 void X11Platform::ShowModal(WindowId window) {
     Show(window);
-    while (IsLoaded(window) && Loaded(window).visible) WaitAndDispatch(Loaded(window).window);
+    while (IsLoaded(window) && windows_.Loaded(window).visible)
+        WaitAndDispatch(windows_.Loaded(window).window);
 }
 
 void X11Platform::DoEvents() {
@@ -176,11 +177,11 @@ X11Platform::EventPtr X11Platform::NextEvent() {
     xcb_flush(connection_);
     if (EventPtr waiting = TakeWaitingEvent()) return LatestMotion(std::move(waiting));
     CheckConnection();
-    WaitForDisplay(xcb_get_file_descriptor(connection_), MillisecondsToNextTimer(),
+    WaitForDisplay(xcb_get_file_descriptor(connection_), windows_.MillisecondsToNextTimer(NowMs()),
                    GrabbingWindow() != nullptr);
     EventPtr arrived{xcb_poll_for_event(connection_), std::free};
     CheckConnection();
-    RunDueTimers();
+    windows_.RunDueTimers(NowMs());
     return LatestMotion(std::move(arrived));
 }
 
@@ -205,44 +206,6 @@ X11Platform::EventPtr X11Platform::LatestMotion(EventPtr event) {
 void X11Platform::CheckConnection() const {
     if (xcb_connection_has_error(connection_) != 0) {
         throw Failure(FailureNumber::InternalError, "The connection to the X server was lost");
-    }
-}
-
-// -- Timers -----------------------------------------------------------------------
-
-int X11Platform::MillisecondsToNextTimer() const {
-    std::optional<std::int64_t> next;
-    for (const auto& entry : windows_) {
-        if (entry.second->window == 0) continue;
-        for (const ControlState& control : entry.second->controls) {
-            if (control.timerEnabled && (!next || control.nextTickMs < *next)) {
-                next = control.nextTickMs;
-            }
-        }
-    }
-    if (!next) return -1;
-    return static_cast<int>(std::max<std::int64_t>(*next - NowMs(), 0));
-}
-
-void X11Platform::RunDueTimers() {
-    const std::int64_t now = NowMs();
-    std::vector<ControlId> due;
-    for (const auto& entry : windows_) {
-        if (entry.second->window == 0) continue;
-        const auto& controls = entry.second->controls;
-        for (std::size_t slot = 0; slot < controls.size(); ++slot) {
-            if (controls[slot].timerEnabled && controls[slot].nextTickMs <= now) {
-                due.push_back({entry.first, static_cast<int>(slot)});
-            }
-        }
-    }
-    // A tick may unload its window or stop other timers: each is checked again.
-    for (const ControlId& timer : due) {
-        if (!IsLoaded(timer.Window)) continue;
-        ControlState& control = Control(timer);
-        if (!control.timerEnabled) continue;
-        control.nextTickMs = now + control.design.IntervalMs;
-        Loaded(timer.Window).owner->Timer(timer.Slot);
     }
 }
 
@@ -362,31 +325,5 @@ std::int16_t X11Platform::VirtualKey(xcb_keycode_t keycode) {
 }
 
 // -- Reports --------------------------------------------------------------------------
-
-void X11Platform::ReportUnhandledFailure(const Failure& failure) {
-    ReleaseStrayGrabs();
-    const int number = static_cast<int>(failure.Number());
-    std::fprintf(stderr, "vantrel: error %d: %s\n", number, failure.Description().c_str());
-    std::fflush(stderr);
-    try {
-        ShowMessageDialog(
-            "実行時エラー '" + std::to_string(number) + "':\n\n" + failure.Description(),
-            "Vantrel");
-    } catch (const Failure& dialog) {
-        std::fprintf(stderr, "vantrel: (the message could not be shown: %s)\n",
-                     dialog.Description().c_str());
-    }
-}
-
-int X11Platform::MsgBox(const std::string& prompt, int /*style*/, const std::string& title) {
-    ReleaseStrayGrabs();
-    try {
-        ShowMessageDialog(prompt, title.empty() ? std::string("Vantrel") : title);
-    } catch (const Failure& dialog) {
-        // Without a way to show it, the message still reaches the user.
-        std::fprintf(stderr, "vantrel: %s (%s)\n", prompt.c_str(), dialog.Description().c_str());
-    }
-    return 1;  // OK
-}
 
 }  // namespace vantrel::x11

@@ -14,6 +14,7 @@
 #include "platform/linux/ControlModel.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PixelFormat.h"
+#include "platform/linux/WindowTable.h"
 #include "platform/x11/X11Text.h"
 
 namespace vantrel::x11 {
@@ -27,19 +28,15 @@ struct ControlState : posix::ControlModel {
     std::optional<PixelRect> paintedOutline;  // shapes: the outline now on the screen
 };
 
-struct WindowState {
-    WindowId id = 0;
+struct WindowState : posix::WindowModel<ControlState> {
     xcb_window_t window = 0;  // 0 once unloaded
-    WindowEvents* owner = nullptr;
-    WindowDesign design;
+    bool Loaded() const { return window != 0; }
     bool overlay = false;  // borderless: unmanaged, takes input by grabs
-    bool visible = false;
     bool grabbed = false;
     bool framed = false;                           // a window manager has put it into a frame
     int left = 0, top = 0, width = 0, height = 0;  // client area, pixels
     xcb_pixmap_t image = 0;                        // the persistent image
     int imageWidth = 0, imageHeight = 0;
-    std::vector<ControlState> controls;
     std::vector<PixelRect> dirty;  // to be painted again before the next wait
 };
 
@@ -63,14 +60,13 @@ class X11Platform final : public posix::LinuxPlatform {
     X11Platform& operator=(const X11Platform&) = delete;
 
     void RunEventLoop() override;
-    void ReportUnhandledFailure(const Failure& failure) override;
 
     WindowId LoadWindow(const WindowDesign& design, WindowEvents& owner) override;
     void Show(WindowId window) override;
     void ShowModal(WindowId window) override;
     void Hide(WindowId window) override;
     void Unload(WindowId window) noexcept override;
-    bool IsLoaded(WindowId window) const override;
+    bool IsLoaded(WindowId window) const override { return windows_.IsLoaded(window); }
 
     void SetWindowWidth(WindowId window, float units) override;
     void SetWindowHeight(WindowId window, float units) override;
@@ -89,23 +85,7 @@ class X11Platform final : public posix::LinuxPlatform {
     Handle hDC(ControlId picture) override;
     PixelView PersistentImage(ControlId picture) override;
 
-    float ControlLeft(ControlId control) override;
-    float ControlTop(ControlId control) override;
-    float ControlWidth(ControlId control) override;
-    float ControlHeight(ControlId control) override;
-    void SetControlLeft(ControlId control, float pixels) override;
-    void SetControlTop(ControlId control, float pixels) override;
-    void SetControlWidth(ControlId control, float pixels) override;
-    void SetControlHeight(ControlId control, float pixels) override;
-    void SetControlVisible(ControlId control, bool visible) override;
-    bool ControlVisible(ControlId control) override;
-    void SetCaption(ControlId label, const std::string& caption) override;
-    std::string Caption(ControlId label) override;
-    void SetTimerEnabled(ControlId timer, bool enabled) override;
-
     void DoEvents() override;
-
-    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
 
     Handle GetDesktopWindow() override;
     Handle GetDC(Handle window) override;
@@ -118,20 +98,20 @@ class X11Platform final : public posix::LinuxPlatform {
 
   private:
     void FlushDisplay() override;
+    void PrepareMessage() override { ReleaseStrayGrabs(); }
+    posix::ControlModel& ControlAt(ControlId control) override { return windows_.Control(control); }
+    bool WindowVisible(WindowId window) override { return windows_.Loaded(window).visible; }
+    void RepaintControl(WindowId window, const posix::ControlModel& control) override;
+    void SizeLabel(WindowId window, posix::ControlModel& label) override;
 
     // Windows and controls (X11Windows.cpp).
-    WindowState& Loaded(WindowId window) const;
     WindowState* ByXWindow(xcb_window_t window) const;
-    ControlState& Control(ControlId control) const;
-    ControlState& ControlOfKind(ControlId control, ControlKind kind) const;
     void CreateXWindow(WindowState& state);
     void DescribeManagedWindow(const WindowState& state);
-    void CreateControls(WindowState& state);
     void EnsureWindowImage(WindowState& state);
     void EnsurePictureImage(ControlState& picture);
     posix::PixelLayout ReadablePixelLayout() const;
     std::string VisualClassName() const;
-    void ResizeControl(ControlId control, float width, float height);
     void MoveResize(WindowState& state);
     void MapWindow(WindowState& state);
     void TakeInput(WindowState& state);
@@ -141,7 +121,6 @@ class X11Platform final : public posix::LinuxPlatform {
     void SettleEarlyGrab() noexcept;
     void ReleaseStrayGrabs() noexcept;
     WindowState* GrabbingWindow() const;
-    bool AnyWindowLoaded() const;
     void ReleaseWindow(WindowState& state) noexcept;
     PixelRect RootArea();
     void FreeImages(WindowState& state) noexcept;
@@ -163,9 +142,6 @@ class X11Platform final : public posix::LinuxPlatform {
     void NoteOutlinesOnScreen(WindowState& state);
     void Paint(WindowState& state, const PixelRect& area);
     void PaintControl(const WindowState& state, const ControlState& control, const PixelRect& area);
-    void MeasureLabel(posix::ControlModel& label);
-    void EnsureMeasured(ControlState& control);
-    class WindowControls;  // a window's side of its controls' bookkeeping
     Font LabelFont(const ControlDesign& design) const;
 
     // Events and loops (X11Platform.cpp).
@@ -180,12 +156,10 @@ class X11Platform final : public posix::LinuxPlatform {
     void CheckConnection() const;
     void Dispatch(xcb_generic_event_t& event, std::optional<xcb_window_t> modal);
     void DispatchToWindow(WindowState& state, xcb_generic_event_t& event);
-    void RunDueTimers();
-    int MillisecondsToNextTimer() const;
     std::int16_t VirtualKey(xcb_keycode_t keycode);
 
     // The message dialog (X11Dialog.cpp).
-    void ShowMessageDialog(const std::string& text, const std::string& title);
+    void ShowMessageDialog(const std::string& text, const std::string& title) override;
 
     // Window properties (X11Windows.cpp).
     xcb_atom_t Atom(const std::string& name);
@@ -205,8 +179,7 @@ class X11Platform final : public posix::LinuxPlatform {
     double dpi_;
     float twipsPerPixel_;
     Text text_;
-    WindowId nextId_ = 1;
-    std::map<WindowId, std::unique_ptr<WindowState>> windows_;
+    posix::WindowTable<WindowState> windows_;
     std::vector<xcb_keysym_t> keysyms_;  // the keyboard map, read at the first key
     int keysymsPerKeycode_ = 0;
     std::uint8_t minKeycode_ = 0;

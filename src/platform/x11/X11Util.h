@@ -21,8 +21,4 @@ inline int Pixels(float value) {
     return RoundToInt32(value);
 }
 
-[[noreturn]] inline void ThrowInvalid() {
-    throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
-}
-
 }  // namespace vantrel::x11

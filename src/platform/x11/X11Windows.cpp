@@ -42,39 +42,12 @@ const char* GrabTrouble(std::uint8_t status) {
 
 // -- Bookkeeping ---------------------------------------------------------------------
 
-WindowState& X11Platform::Loaded(WindowId window) const {
-    const auto found = windows_.find(window);
-    if (found == windows_.end() || found->second->window == 0) ThrowInvalid();
-    return *found->second;
-}
-
 WindowState* X11Platform::ByXWindow(xcb_window_t window) const {
     if (window == 0) return nullptr;
     for (const auto& entry : windows_) {
         if (entry.second->window == window) return entry.second.get();
     }
     return nullptr;
-}
-
-ControlState& X11Platform::Control(ControlId control) const {
-    WindowState& state = Loaded(control.Window);
-    if (control.Slot < 0 || static_cast<std::size_t>(control.Slot) >= state.controls.size()) {
-        ThrowInvalid();
-    }
-    return state.controls[static_cast<std::size_t>(control.Slot)];
-}
-
-ControlState& X11Platform::ControlOfKind(ControlId control, ControlKind kind) const {
-    ControlState& found = Control(control);
-    if (found.design.Kind != kind) ThrowInvalid();
-    return found;
-}
-
-bool X11Platform::AnyWindowLoaded() const {
-    for (const auto& entry : windows_) {
-        if (entry.second->window != 0) return true;
-    }
-    return false;
 }
 
 // Designs are laid out at 96 dots per inch.
@@ -85,18 +58,14 @@ int X11Platform::Scaled(double designPixels) const {
 // -- Loading and unloading --------------------------------------------------------------
 
 WindowId X11Platform::LoadWindow(const WindowDesign& design, WindowEvents& owner) {
-    const WindowId id = nextId_++;
-    auto created = std::make_unique<WindowState>();
-    WindowState& state = *created;
-    state.id = id;
-    state.owner = &owner;
-    state.design = design;
+    WindowState& state = windows_.Add(design, owner);
+    const WindowId id = state.id;
     state.overlay = design.Border != BorderStyle::FixedToolWindow;
     state.width = Scaled(design.ClientWidth);
     state.height = Scaled(design.ClientHeight);
-    windows_[id] = std::move(created);
     CreateXWindow(state);
-    CreateControls(state);
+    posix::LoadControls(
+        state, [this](double designPixels) { return Scaled(designPixels); }, NowMs());
     owner.Window = id;
     owner.Form_Load();
     return id;
@@ -132,30 +101,14 @@ void X11Platform::CreateXWindow(WindowState& state) {
     DescribeManagedWindow(state);
 }
 
-void X11Platform::CreateControls(WindowState& state) {
-    for (const ControlDesign& design : state.design.Controls) {
-        ControlState control;
-        static_cast<posix::ControlModel&>(control) = posix::LoadedControl(
-            design, static_cast<float>(Scaled(design.Left)), static_cast<float>(Scaled(design.Top)),
-            static_cast<float>(Scaled(design.Width)), static_cast<float>(Scaled(design.Height)));
-        state.controls.push_back(std::move(control));
-    }
-    for (std::size_t slot = 0; slot < state.controls.size(); ++slot) {
-        const ControlDesign& design = state.controls[slot].design;
-        if (design.Kind == ControlKind::Timer && design.Enabled) {
-            SetTimerEnabled({state.id, static_cast<int>(slot)}, true);
-        }
-    }
-}
-
 void X11Platform::Show(WindowId window) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     if (state.visible) return;
     MapWindow(state);
 }
 
 void X11Platform::Hide(WindowId window) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     ReleaseInput(state);
     const bool onScreen = !state.overlay && state.visible;
     const xcb_window_t frame = onScreen ? FrameOf(state.window) : 0;
@@ -239,15 +192,10 @@ void X11Platform::WaitUntilUnmapped(xcb_window_t frame) {
 }
 
 void X11Platform::Unload(WindowId window) noexcept {
-    const auto found = windows_.find(window);
-    if (found == windows_.end()) return;
-    ReleaseWindow(*found->second);
+    WindowState* state = windows_.Any(window);
+    if (state == nullptr) return;
+    ReleaseWindow(*state);
     xcb_flush(connection_);
-}
-
-bool X11Platform::IsLoaded(WindowId window) const {
-    const auto found = windows_.find(window);
-    return found != windows_.end() && found->second->window != 0;
 }
 
 void X11Platform::ReleaseWindow(WindowState& state) noexcept {
@@ -429,39 +377,39 @@ void X11Platform::MoveResize(WindowState& state) {
 // A window without a frame has equal outer and inner sizes; a managed one
 // is sized by its inner area, as the frame is the window manager's.
 void X11Platform::SetWindowWidth(WindowId window, float units) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     state.width = std::max(Pixels(units / twipsPerPixel_), 0);
     MoveResize(state);
 }
 
 void X11Platform::SetWindowHeight(WindowId window, float units) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     state.height = std::max(Pixels(units / twipsPerPixel_), 0);
     MoveResize(state);
 }
 
 void X11Platform::SetWindowTop(WindowId window, float units) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     state.top = Pixels(units / twipsPerPixel_);
     MoveResize(state);
 }
 
 void X11Platform::SetWindowLeft(WindowId window, float units) {
-    WindowState& state = Loaded(window);
+    WindowState& state = windows_.Loaded(window);
     state.left = Pixels(units / twipsPerPixel_);
     MoveResize(state);
 }
 
 float X11Platform::ScaleWidth(WindowId window) {
-    return static_cast<float>(Loaded(window).width);
+    return static_cast<float>(windows_.Loaded(window).width);
 }
 
 float X11Platform::ScaleHeight(WindowId window) {
-    return static_cast<float>(Loaded(window).height);
+    return static_cast<float>(windows_.Loaded(window).height);
 }
 
 Handle X11Platform::hWnd(WindowId window) {
-    return static_cast<Handle>(Loaded(window).window);
+    return static_cast<Handle>(windows_.Loaded(window).window);
 }
 
 }  // namespace vantrel::x11
