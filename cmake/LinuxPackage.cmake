@@ -27,7 +27,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         RENAME copyright)
 
 # The Debian package. dpkg-shlibdeps finds the libraries the program links
-# (XCB with its DAMAGE and RENDER parts, libwayland-client and xkbcommon);
+# (XCB with its DAMAGE, RandR and RENDER parts, libwayland-client and
+# xkbcommon);
 # the ones it opens by name at run time (GIO for the editor look-up and the
 # screenshot portal, libpng for the portal's picture, fontconfig and FreeType
 # for the Japanese texts) are named here, since no tool can see them.
@@ -44,7 +45,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0, libfreetype6, libfontconfig1, libpng16-16")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
+# libdecor frames the tool's own windows on compositors that draw no frames
+# (GNOME); without it the program draws a plain title bar itself.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, libdecor-0-0, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "One run makes one capture: after an optional countdown the screen freezes

@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
 packages=(cmake g++ make pkg-config libxcb1-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-render0-dev
-    libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev libwayland-dev libdecor-0-dev
+    libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo
     wayland-protocols libxkbcommon-dev fonts-ipafont-gothic)
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

@@ -67,30 +67,3 @@ scenario_mutter_full_run() {
     expect "no file of the portal's left" fails portal_files_left || return 1
     expect_clean_end
 }
-
-# mutter draws no frame: the countdown brings its own title bar and frame
-# around its 68x34 content. mutter cannot show its screen to a test, so the
-# tool's protocol log tells what it gave mutter: a window of that title
-# whose shown size (window geometry and buffer) is the content with the bar
-# (18) and a one-pixel frame: 70x54.
-scenario_mutter_countdown() {
-    mkdir -p "$(dirname "$SETTINGS")"
-    printf '2000' >"$SETTINGS"
-    mutter_desktop success || return 1
-    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
-        WAYLAND_DEBUG=client "${AS_USER[@]}")
-    start_tool
-    expect "the countdown window takes the keyboard" wait_until 20 peer_lost_keyboard || return 1
-    expect "the window is titled 残り時間" grep -q 'set_title("残り時間")' "$S/err" || return 1
-    expect "its window geometry is the content with its own bar and frame" \
-        grep -q 'set_window_geometry(0, 0, 70, 54)' "$S/err" || return 1
-    expect "a 70x54 buffer is shown" grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 70, 54, 280' \
-        "$S/err" || return 1
-    expect "the portal is asked after the countdown" wait_until 20 portal_read || return 1
-    expect "the overlay has the keyboard after the countdown" \
-        wait_until 20 tool_keyboard_entered 2 || return 1
-    mutter_input key escape
-    expect "Escape ends the tool with status 0" tool_ends_with 0
-}
-
-tool_keyboard_entered() { (($(grep -ac 'wl_keyboard@[0-9]*\.enter' "$S/err") >= $1)); }

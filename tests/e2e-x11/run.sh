@@ -68,6 +68,9 @@ end_scenario() {
     TOOL_PID=
     stop_pid "${HOLD_PID:-}"
     HOLD_PID=
+    stop_pid "${MONITOR_PID:-}"
+    stop_pid "${BUS_PID:-}"
+    MONITOR_PID= BUS_PID=
     if mountpoint -q "$S/runtime"; then umount "$S/runtime"; fi
     stop_pid "${WATCH_PID:-}"
     WATCH_PID=
@@ -789,6 +792,65 @@ scenario_sigterm_at_message() {
     expect "no Qel file left" no_temp_files || return 1
 }
 
+# Without a session bus, GIO would try to start one (dbus-launch) to announce
+# the editor's start. The dbus-launch first on PATH here only notes that it ran.
+scenario_no_session_bus() {
+    mkdir -p "$S/bin"
+    printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$S/dbus-launch-ran" >"$S/bin/dbus-launch"
+    chmod +x "$S/bin/dbus-launch"
+    RUNNER=(env PATH="$S/bin:$PATH")
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "no bus is started for it: dbus-launch never ran" test ! -e "$S/dbus-launch-ran" ||
+        return 1
+    expect "the editor is given no bus, as the tool was" \
+        test "$(log_value "$EDITOR_DIR/editor-log.txt" bus)" == "(unset)" || return 1
+    touch "$EDITOR_DIR/quit"
+    expect "tool ends with status 0" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files || return 1
+}
+
+# A session bus of the scenario's own at $XDG_RUNTIME_DIR/bus, named to the
+# tool (named) or only there (found): GIO announces the editor's start on it,
+# the editor gets the environment the tool got, and SIGTERM during the
+# editor still cleans up with the bus connection open.
+session_bus_run() {
+    local place="$1" address given
+    dbus-daemon --config-file="$ROOT/tests/e2e-wayland/programs/private-bus.conf" --nofork \
+        --address="unix:path=$RUNTIME_DIR/bus" --print-address=1 >"$S/bus.address" 2>"$S/bus.log" &
+    BUS_PID=$!
+    expect "the bus starts" wait_until 20 test -s "$S/bus.address" || return 1
+    address="$(head -n1 "$S/bus.address")"
+    : >"$S/monitor.log"
+    dbus-monitor --address "$address" "type='signal',interface='org.gtk.gio.DesktopAppInfo'" \
+        >"$S/monitor.log" 2>&1 &
+    MONITOR_PID=$!
+    expect "the monitor is on the bus" wait_until 20 grep -q NameAcquired "$S/monitor.log" || return 1
+    given="(unset)"
+    if [[ "$place" == named ]]; then
+        RUNNER=(env DBUS_SESSION_BUS_ADDRESS="$address")
+        given="$address"
+    fi
+    start_tool
+    wait_for_overlay || return 1
+    capture_region 100 50
+    expect "editor starts" wait_until 20 editor_started || return 1
+    expect "the editor is given the bus as the tool was ($given)" \
+        test "$(log_value "$EDITOR_DIR/editor-log.txt" bus)" == "$given" || return 1
+    expect "the start is announced on the bus" \
+        wait_until 10 grep -q 'member=Launched' "$S/monitor.log" || return 1
+    expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
+    kill -s TERM "$TOOL_PID"
+    expect "SIGTERM ends the tool within 5 s" wait_tool_end 5 || return 1
+    expect "with status 143" test "$TOOL_STATUS" == 143 || return 1
+    expect "no Qel file left" no_temp_files || return 1
+}
+
+scenario_session_bus_named() { session_bus_run named; }
+scenario_session_bus_found() { session_bus_run found; }
+
 # -- Runner -------------------------------------------------------------------------------------
 
 SCENARIOS=(
@@ -815,6 +877,9 @@ SCENARIOS=(
     "13c-sighup scenario_sighup"
     "13d-sigterm-at-message scenario_sigterm_at_message"
     "14-resized-during-countdown scenario_resized_during_countdown"
+    "15-no-session-bus scenario_no_session_bus"
+    "15b-session-bus-named scenario_session_bus_named"
+    "15c-session-bus-found scenario_session_bus_found"
 )
 
 RAN=0

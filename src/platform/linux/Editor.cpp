@@ -5,6 +5,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/Failure.h"
 #include "platform/linux/Termination.h"
@@ -23,6 +25,8 @@ struct GioLibrary {
     decltype(&::g_app_info_get_id) GetId = nullptr;
     decltype(&::g_desktop_app_info_new) DesktopAppInfoNew = nullptr;
     decltype(&::g_desktop_app_info_launch_uris_as_manager) LaunchAsManager = nullptr;
+    decltype(&::g_app_launch_context_new) LaunchContextNew = nullptr;
+    decltype(&::g_app_launch_context_unsetenv) LaunchContextUnsetenv = nullptr;
     decltype(&::g_filename_to_uri) FilenameToUri = nullptr;
     decltype(&::g_object_unref) ObjectUnref = nullptr;
     decltype(&::g_error_free) ErrorFree = nullptr;
@@ -35,6 +39,9 @@ constexpr const char* kGioLibrary = "libgio-2.0.so.0";
 constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 constexpr std::uint32_t kWaitTimeout = 0x102;
+constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+// GDBus's address for "there is no bus": every connection fails at once.
+constexpr const char* kNoBus = "disabled:";
 
 template <typename Function>
 bool Bind(void* library, const char* name, Function& function) {
@@ -56,6 +63,8 @@ std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
         Bind(library, "g_app_info_get_id", api->GetId) &&
         Bind(library, "g_desktop_app_info_new", api->DesktopAppInfoNew) &&
         Bind(library, "g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
+        Bind(library, "g_app_launch_context_new", api->LaunchContextNew) &&
+        Bind(library, "g_app_launch_context_unsetenv", api->LaunchContextUnsetenv) &&
         Bind(library, "g_filename_to_uri", api->FilenameToUri) &&
         Bind(library, "g_object_unref", api->ObjectUnref) &&
         Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
@@ -63,6 +72,19 @@ std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
     if (!complete)
         why = std::string("GIO (") + kGioLibrary + ") lacks a function this program uses";
     return complete ? std::move(api) : nullptr;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A session bus is named, or listens at its usual place in the runtime folder.
+bool SessionBusAround() {
+    const char* named = std::getenv(kBusVariable);
+    if (named != nullptr && *named != '\0') return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && *runtime != '\0' && IsSocket(std::string(runtime) + "/bus");
 }
 
 int OpenPidFd(pid_t pid) {
@@ -101,6 +123,12 @@ Editor::~Editor() {
 
 GioLibrary* Editor::Gio() {
     if (!gio_ && gioMissing_.empty()) {
+        // Without a session bus GIO would try to start one (dbus-launch) to
+        // announce the editor's start, at the moment the user waits for the
+        // editor: a fork and a search of PATH at best, a bus daemon left
+        // running at worst. The editor still gets the environment as it was.
+        // Set before GIO is loaded, while no other thread could read it.
+        if (!SessionBusAround()) busHidden_ = setenv(kBusVariable, kNoBus, 1) == 0;
         const SignalsHeld held;  // threads GIO starts never take them
         gio_ = LoadGio(gioMissing_);
     }
@@ -138,12 +166,15 @@ pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
         CannotStart(document + " is no absolute path");
     }
     GList file{uri, nullptr, nullptr};
+    GAppLaunchContext* context = api->LaunchContextNew();
+    if (busHidden_) api->LaunchContextUnsetenv(context, kBusVariable);
     handOff_ = HandOff::Watch(document);  // before the start, so no opening goes unseen
     pid_t started = 0;
     GError* error = nullptr;
-    const gboolean ok = api->LaunchAsManager(app, &file, nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+    const gboolean ok = api->LaunchAsManager(app, &file, context, G_SPAWN_DO_NOT_REAP_CHILD,
                                              PrepareChild, nullptr, NotePid, &started, &error);
     api->Free(uri);
+    api->ObjectUnref(context);
     api->ObjectUnref(app);
     if (!ok) {
         const std::string why = error != nullptr ? error->message : desktopId;

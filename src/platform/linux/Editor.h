@@ -50,6 +50,7 @@ class Editor {
 
     std::unique_ptr<GioLibrary> gio_;
     std::string gioMissing_;  // why GIO could not be loaded
+    bool busHidden_ = false;  // no session bus: GIO is told so, the editor is not
     std::unique_ptr<HandOff> handOff_;
     std::map<Handle, Process> processes_;
     Handle nextHandle_ = 0x1000;

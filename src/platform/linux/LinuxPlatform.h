@@ -101,11 +101,12 @@ class LinuxPlatform : public Platform {
     // is drawn while the program waits.
     virtual void FlushDisplay() {}
 
-    // Waits until displayFd is readable or timeoutMs (-1: no limit) has
-    // passed; it may return early, so callers loop. With overlayShown (the
-    // frozen screen is up, waiting for the user), the editor's look-up is
-    // done here once nothing has come for a moment.
-    void WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown);
+    // Waits until displayFd (or otherFd, a descriptor of a library working
+    // beside the display; -1: none) is readable or timeoutMs (-1: no limit)
+    // has passed; it may return early, so callers loop. With overlayShown
+    // (the frozen screen is up, waiting for the user), the editor's look-up
+    // is done here once nothing has come for a moment.
+    void WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown, int otherFd = -1);
     // Looks up the editor ahead of FindExecutableA, which then answers at
     // once. WaitForDisplay calls it; only the first call does anything.
     void PrepareEditor();

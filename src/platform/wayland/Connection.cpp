@@ -197,27 +197,41 @@ void Connection::Flush() {
     CheckAlive();
 }
 
-bool Connection::Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter) {
+bool Connection::Wait(int timeoutMs, const Waiter& waiter) {
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) CheckAlive();
     }
     Flush();
-    pollfd in{wl_display_get_fd(display_), POLLIN, 0};
+    const int fd = wl_display_get_fd(display_);
+    // A companion on the display's own descriptor is served by the read below.
+    const int otherFd = companion_.dispatch && companion_.fd != fd ? companion_.fd : -1;
+    pollfd in[2] = {{fd, POLLIN, 0}, {otherFd, POLLIN, 0}};  // poll skips a negative one
     if (waiter) {
-        waiter(in.fd, timeoutMs);
+        waiter(fd, otherFd, timeoutMs);
         timeoutMs = 0;  // only to learn whether something came
     }
-    const int ready = poll(&in, 1, timeoutMs);
-    if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const int ready = poll(in, 2, timeoutMs);
+    if (ready > 0 && (in[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         if (wl_display_read_events(display_) < 0) CheckAlive();
     } else {
         wl_display_cancel_read(display_);
     }
     const int handled = wl_display_dispatch_pending(display_);
     CheckAlive();
-    if ((in.revents & (POLLHUP | POLLERR)) != 0 && handled <= 0) {
+    if ((in[0].revents & (POLLHUP | POLLERR)) != 0 && handled <= 0) {
         throw Failure(FailureNumber::InternalError,
                       "The connection to the Wayland compositor was lost");
+    }
+    // Only now: the companion may read from the display itself, which must
+    // not happen while this wait holds a read prepared.
+    // One that fails is dropped: a library that has failed works no further.
+    if (companion_.dispatch) {
+        try {
+            companion_.dispatch((in[1].revents & POLLIN) != 0);
+        } catch (...) {
+            companion_ = {};
+            throw;
+        }
     }
     return handled > 0;
 }

@@ -50,11 +50,24 @@ class Connection {
     void Roundtrip();
     // Sends what is queued without waiting.
     void Flush();
+    // Waits on the connection's descriptor and on `otherFd` (-1: none) up to
+    // `timeoutMs`; it may return early.
+    using Waiter = std::function<void(int fd, int otherFd, int timeoutMs)>;
     // Dispatches what has arrived, then waits up to `timeoutMs` (-1: no
-    // limit) for more and dispatches that too. False when nothing came.
-    // `waiter`, when given, does the waiting on the connection's descriptor
-    // (it may return early).
-    bool Wait(int timeoutMs, const std::function<void(int fd, int timeoutMs)>& waiter = {});
+    // limit) for more and dispatches that too, the companion's last. False
+    // when nothing came. `waiter`, when given, does the waiting.
+    bool Wait(int timeoutMs, const Waiter& waiter = {});
+
+    // A library that works on this connection with a dispatch of its own
+    // (libdecor). After every wait its `dispatch` runs, told whether `fd`
+    // became readable; a descriptor other than the connection's is waited
+    // on beside it. `dispatch` may throw a failure the library reported;
+    // the companion is dropped then.
+    struct Companion {
+        int fd = -1;
+        std::function<void(bool readable)> dispatch;
+    };
+    void SetCompanion(Companion companion) { companion_ = std::move(companion); }
     // Fails once the compositor has gone or ended the connection.
     void CheckAlive() const;
 
@@ -97,6 +110,7 @@ class Connection {
     wl_registry* registry_ = nullptr;
     std::uint32_t seatName_ = 0, seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    Companion companion_;
 };
 
 }  // namespace vantrel::wayland

@@ -107,7 +107,8 @@ struct DecorContext {
     DecorLibrary* api = nullptr;
     libdecor* handle = nullptr;
     libdecor_interface callbacks{};
-    std::string error;  // thrown by the next Dispatch
+    std::string error;      // thrown once, by the next Dispatch or ThrowIfFailed
+    bool reported = false;  // and thrown already
 
     ~DecorContext() {
         if (handle != nullptr) api->Unref(handle);
@@ -144,9 +145,15 @@ void OnError(libdecor*, libdecor_error, const char* message) {
 }
 
 // A tool window: fixed size, so the frame always takes our size, whatever
-// the compositor proposed.
+// the compositor proposed. The cairo plugin raises the smallest content size
+// to what its title bar needs (128×56) on every commit, past our largest
+// (the countdown is 68×34); libdecor 0.1 takes that for a failure at the next
+// commit and goes on with the plugin it has just destroyed. So the limits are
+// put back before each commit.
 void OnConfigure(libdecor_frame* handle, libdecor_configuration* configuration, void* data) {
     auto* frame = static_cast<Frame*>(data);
+    frame->api->FrameSetMinContentSize(handle, frame->width, frame->height);
+    frame->api->FrameSetMaxContentSize(handle, frame->width, frame->height);
     libdecor_state* state = frame->api->StateNew(frame->width, frame->height);
     frame->api->FrameCommit(handle, state, configuration);
     frame->api->StateFree(state);
@@ -241,14 +248,23 @@ int Decor::Fd() const {
 }
 
 void Decor::Dispatch(int timeoutMs) {
+    if (Failed()) return;
     const int dispatched = library_->Dispatch(context_->handle, timeoutMs);
-    if (!context_->error.empty()) {
-        throw Failure(FailureNumber::InternalError,
-                      "The window decorations failed: " + context_->error);
-    }
+    ThrowIfFailed();
     if (dispatched < 0) {
         throw Failure(FailureNumber::InternalError, "The connection to the compositor was lost");
     }
+}
+
+void Decor::ThrowIfFailed() {
+    if (context_->error.empty() || context_->reported) return;
+    context_->reported = true;
+    throw Failure(FailureNumber::InternalError,
+                  "The window decorations failed: " + context_->error);
+}
+
+bool Decor::Failed() const {
+    return !context_->error.empty();
 }
 
 }  // namespace vantrel::wayland

@@ -69,8 +69,15 @@ class Decor {
     // Dispatches what libdecor itself waits for (its plugins may have sources
     // of their own), waiting up to `timeoutMs` (-1: without limit), then
     // throws a failure that libdecor reported meanwhile, such as a compositor
-    // it cannot work with.
+    // it cannot work with. After that failure it does nothing any more.
     void Dispatch(int timeoutMs);
+
+    // Throws, once, the failure libdecor reported while the program's own
+    // dispatching ran its callbacks.
+    void ThrowIfFailed();
+
+    // libdecor has reported a failure: it decorates no further window.
+    bool Failed() const;
 
     // What to poll before Dispatch(0). Dispatch sends what is pending first:
     // a loop that polls this itself flushes the connection before it waits.

@@ -14,6 +14,8 @@ namespace vantrel::wayland {
 namespace {
 
 constexpr int kConfigurePatienceMs = 3000;
+// libdecor loads its plugin, and the plugin its fonts, before the first configure.
+constexpr int kDecorConfigurePatienceMs = 10000;
 // Thin strips (a band's edges) come many at a time; only past this many are
 // they merged into the one area around them.
 constexpr std::size_t kMostPendingAreas = 512;
@@ -119,19 +121,37 @@ void OverlaySurface::ShowTransparent() {
 // -- Framed windows ---------------------------------------------------------------------------
 
 Toplevel::Toplevel(Connection& connection, const std::string& title, int logicalWidth,
-                   int logicalHeight, int scale, const TitleBar* bar)
+                   int logicalHeight, int scale, Framing framing)
     : connection_(connection),
       title_(title),
       width_(logicalWidth),
       height_(logicalHeight),
       scale_(scale),
-      bar_(bar) {
+      bar_(framing.bar) {
     if (connection.wmBase == nullptr) {
         throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
     }
     surface_ = wl_compositor_create_surface(connection.compositor);
     wl_surface_set_buffer_scale(surface_, scale_);
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection.wmBase, surface_);
+    if (framing.decor != nullptr) {
+        // libdecor makes the roles itself and maps the window.
+        Decor::Events events;
+        events.configured = [this] { OnDecorConfigured(); };
+        events.commit = [this] { wl_surface_commit(surface_); };
+        events.close = [this] { closeAsked_ = true; };
+        try {
+            decorated_ = framing.decor->Decorate(surface_, title, width_, height_, events);
+        } catch (...) {
+            wl_surface_destroy(surface_);
+            throw;
+        }
+        return;
+    }
+    MakeXdgToplevel();
+}
+
+void Toplevel::MakeXdgToplevel() {
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection_.wmBase, surface_);
     static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
     xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
@@ -140,7 +160,7 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
         [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds: the size is fixed
         [](void*, xdg_toplevel*, wl_array*) {}};                  // what the compositor offers
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, title.c_str());
+    xdg_toplevel_set_title(toplevel_, title_.c_str());
     xdg_toplevel_set_app_id(toplevel_, "vantrel");
     // Equal smallest and largest sizes: not resizable, and tiling
     // compositors let it float.
@@ -148,9 +168,9 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
     xdg_toplevel_set_max_size(toplevel_, OuterWidth(), OuterHeight());
     if (bar_ != nullptr) {
         xdg_surface_set_window_geometry(xdgSurface_, 0, 0, OuterWidth(), OuterHeight());
-    } else if (connection.decorations != nullptr) {
+    } else if (connection_.decorations != nullptr) {
         decoration_ =
-            zxdg_decoration_manager_v1_get_toplevel_decoration(connection.decorations, toplevel_);
+            zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations, toplevel_);
         zxdg_toplevel_decoration_v1_set_mode(decoration_,
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
@@ -158,12 +178,20 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
 }
 
 Toplevel::~Toplevel() {
+    decorated_.reset();
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    xdg_toplevel_destroy(toplevel_);
-    xdg_surface_destroy(xdgSurface_);
+    if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+    if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);
     buffers_[0].reset();
     buffers_[1].reset();
+}
+
+// libdecor has acknowledged a configuration and committed its frame; the
+// surface's commit applies it. Content already shown stays as it is.
+void Toplevel::OnDecorConfigured() {
+    configured_ = true;
+    if (presented_) wl_surface_commit(surface_);
 }
 
 int Toplevel::OuterWidth() const {
@@ -180,7 +208,7 @@ PixelRect Toplevel::Content() const {
 }
 
 bool Toplevel::TakePress(double x, double y, wl_seat* seat, std::uint32_t serial) {
-    if (bar_ == nullptr || seat == nullptr) return false;
+    if (bar_ == nullptr || seat == nullptr || toplevel_ == nullptr) return false;
     if (TitleBar::HitTest(x, y, OuterWidth(), OuterHeight()) != TitleBar::Part::Bar) return false;
     xdg_toplevel_move(toplevel_, seat, serial);
     return true;
@@ -210,7 +238,8 @@ void Toplevel::OnClose(void* data, xdg_toplevel* /*toplevel*/) {
 }
 
 void Toplevel::WaitUntilConfigured() {
-    const std::int64_t deadline = posix::NowMs() + kConfigurePatienceMs;
+    const std::int64_t deadline =
+        posix::NowMs() + (decorated_ ? kDecorConfigurePatienceMs : kConfigurePatienceMs);
     while (!configured_) {
         const std::int64_t left = deadline - posix::NowMs();
         if (left <= 0) {

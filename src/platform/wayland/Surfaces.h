@@ -10,6 +10,7 @@
 
 #include "platform/linux/Raster.h"
 #include "platform/wayland/Connection.h"
+#include "platform/wayland/Decor.h"
 #include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/TitleBar.h"
 
@@ -95,15 +96,28 @@ class OverlaySurface {
     bool dirty_ = true;  // something changed since the last Present
 };
 
+// The frame of the program's own windows when the user forces one way
+// (VANTREL_WAYLAND_DECORATION): libdecor's, or the program's own bar.
+enum class ForcedFraming { None, Libdecor, Own };
+
+// Who draws a window's title bar and frame. Neither given: the compositor,
+// asked through xdg-decoration where it offers that.
+struct Framing {
+    const TitleBar* bar = nullptr;  // the program itself
+    Decor* decor = nullptr;         // libdecor
+};
+
 // A window with a title, placed by the compositor: the countdown and the
 // message. Its content has a fixed size, in logical pixels, drawn at `scale`
-// buffer pixels per logical pixel. Where the compositor draws no frame
-// (`bar` given) the window draws its own title bar and frame around the
-// content, and a press on the bar moves it.
+// buffer pixels per logical pixel. Whoever draws the frame, the content
+// keeps its size and lies at the surface's origin, except with the
+// program's own bar: that is drawn around the content on the same surface,
+// and a press on it moves the window. libdecor's frame lies outside the
+// surface and moves the window by itself.
 class Toplevel {
   public:
     Toplevel(Connection& connection, const std::string& title, int logicalWidth, int logicalHeight,
-             int scale, const TitleBar* bar);
+             int scale, Framing framing);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;
@@ -129,6 +143,8 @@ class Toplevel {
     static void OnToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
                                     std::int32_t height, wl_array* states);
     static void OnClose(void* data, xdg_toplevel* toplevel);
+    void MakeXdgToplevel();
+    void OnDecorConfigured();
     int OuterWidth() const;
     int OuterHeight() const;
 
@@ -137,6 +153,7 @@ class Toplevel {
     int width_, height_, scale_;
     const TitleBar* bar_;
     wl_surface* surface_ = nullptr;
+    std::unique_ptr<Decor::Window> decorated_;  // libdecor's frame, which owns the roles
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;

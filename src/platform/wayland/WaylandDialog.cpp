@@ -75,8 +75,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
                      buttonHeight};
 
-    Toplevel dialog(*connection_, title, layout.width, layout.height, scale,
-                    connection_->decorations == nullptr ? &titleBar_ : nullptr);
+    const std::unique_ptr<Toplevel> made = MakeToplevel(title, layout.width, layout.height);
+    Toplevel& dialog = *made;
     dialog.WaitUntilConfigured();
     const ModalScope modal(modal_, dialog.Surface());
     const auto paint = [&](posix::RasterTarget& target) {
@@ -107,7 +107,9 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     while (!done && !dialog.CloseAsked()) {
         PresentAll();
         connection_->Wait(windows_.MillisecondsToNextTimer(posix::NowMs()),
-                          [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, false); });
+                          [this](int fd, int otherFd, int timeoutMs) {
+                              WaitForDisplay(fd, timeoutMs, false, otherFd);
+                          });
         windows_.RunDueTimers(posix::NowMs());
         auto& queue = input_->Queue();
         while (!queue.empty() && !done) {

@@ -37,6 +37,19 @@ bool TakesPreferred(const RouteChoice& choice, bool offered, bool& valid) {
     return false;
 }
 
+constexpr const char* kFramingVariable = "VANTREL_WAYLAND_DECORATION";
+
+// Who frames the program's own windows when the variable forces it; false
+// in `valid` when it names neither way.
+wayland::ForcedFraming ForcedFraming(bool& valid) {
+    valid = true;
+    const char* forced = std::getenv(kFramingVariable);
+    if (forced == nullptr || *forced == '\0') return wayland::ForcedFraming::None;
+    if (std::strcmp(forced, "libdecor") == 0) return wayland::ForcedFraming::Libdecor;
+    valid = std::strcmp(forced, "own") == 0;
+    return wayland::ForcedFraming::Own;
+}
+
 struct Routes {
     bool screencopy = true;
     bool layerShell = true;
@@ -79,6 +92,12 @@ int RunOnWayland() {
                 return kCannotStart;
             }
         }
+        const wayland::ForcedFraming framing = ForcedFraming(valid);
+        if (!valid) {
+            std::fprintf(stderr, "vantrel: %s must be libdecor or own, not \"%s\"\n",
+                         kFramingVariable, std::getenv(kFramingVariable));
+            return kCannotStart;
+        }
         if (const char* missing = MissingInterface(*connection, routes)) {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
@@ -90,7 +109,7 @@ int RunOnWayland() {
         wayland::WaylandPlatform platform(
             std::move(connection), std::move(capture),
             routes.layerShell ? wayland::MakeLayerRole : wayland::MakeFullscreenRole,
-            !routes.layerShell);
+            !routes.layerShell, framing);
         return RunProgram(platform);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "vantrel: error %d: %s\n", static_cast<int>(failure.Number()),

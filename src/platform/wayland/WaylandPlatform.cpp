@@ -10,18 +10,22 @@ namespace vantrel::wayland {
 
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Connection> connection,
                                  std::unique_ptr<CaptureSource> capture,
-                                 OverlayRoleMaker overlayRole, bool overlayCoversOutputs)
+                                 OverlayRoleMaker overlayRole, bool overlayCoversOutputs,
+                                 ForcedFraming forcedFraming)
     : connection_(std::move(connection)),
       capture_(std::move(capture)),
       overlayRole_(std::move(overlayRole)),
       overlayCoversOutputs_(overlayCoversOutputs),
       layout_(connection_->MakeLayout()),
-      input_(std::make_unique<Input>(*connection_)) {
+      input_(std::make_unique<Input>(*connection_)),
+      forcedFraming_(forcedFraming) {
     connection_->Roundtrip();  // the seat's pointer and keyboard, and its keymap
 }
 
 WaylandPlatform::~WaylandPlatform() {
     for (auto& entry : windows_) ReleaseWindow(*entry.second);
+    connection_->SetCompanion({});
+    decor_.reset();  // after its windows, before the connection
     input_.reset();
     try {
         connection_->Flush();
@@ -50,8 +54,9 @@ void WaylandPlatform::WaitAndDispatch(int mostMs) {
     PresentAll();
     int timeout = windows_.MillisecondsToNextTimer(posix::NowMs());
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
-    connection_->Wait(
-        timeout, [this](int fd, int timeoutMs) { WaitForDisplay(fd, timeoutMs, OverlayShown()); });
+    connection_->Wait(timeout, [this](int fd, int otherFd, int timeoutMs) {
+        WaitForDisplay(fd, timeoutMs, OverlayShown(), otherFd);
+    });
     windows_.RunDueTimers(posix::NowMs());
     // A framed window closed by the compositor goes as if unloaded.
     for (auto& entry : windows_) {

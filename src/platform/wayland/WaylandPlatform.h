@@ -48,7 +48,8 @@ struct WindowState : posix::WindowModel<ControlState> {
 class WaylandPlatform final : public posix::LinuxPlatform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, std::unique_ptr<CaptureSource> capture,
-                    OverlayRoleMaker overlayRole, bool overlayCoversOutputs = false);
+                    OverlayRoleMaker overlayRole, bool overlayCoversOutputs = false,
+                    ForcedFraming forcedFraming = ForcedFraming::None);
     ~WaylandPlatform() override;
     WaylandPlatform(const WaylandPlatform&) = delete;
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
@@ -102,6 +103,10 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     WindowState* ByHandle(Handle window) const;
     void ShowOverlay(WindowState& state);
     void ShowFramed(WindowState& state);
+    std::unique_ptr<Toplevel> MakeToplevel(const std::string& title, int logicalWidth,
+                                           int logicalHeight);
+    Framing ChooseFraming();
+    bool StartDecor();
     void HideOverlay(WindowState& state);
     void ReleaseWindow(WindowState& state) noexcept;
     int Scaled(const WindowState& state, double designPixels) const;
@@ -148,7 +153,10 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     Layout layout_;
     std::unique_ptr<Input> input_;
     posix::TextRaster text_;
-    TitleBar titleBar_{text_};               // for windows where the compositor draws no frame
+    TitleBar titleBar_{text_};  // for windows where the compositor draws no frame
+    ForcedFraming forcedFraming_;
+    std::unique_ptr<Decor> decor_;  // libdecor, once a window has needed it
+    bool decorTried_ = false;
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     posix::WindowTable<WindowState> windows_;
     wl_surface* modal_ = nullptr;  // while the message is up, only it takes input

@@ -141,14 +141,53 @@ void WaylandPlatform::ShowOverlay(WindowState& state) {
 }
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
-    const int scale = connection_->LargestScale();
-    state.toplevel = std::make_unique<Toplevel>(
-        *connection_, state.design.Caption, state.design.ClientWidth, state.design.ClientHeight,
-        scale, connection_->decorations == nullptr ? &titleBar_ : nullptr);
+    state.toplevel =
+        MakeToplevel(state.design.Caption, state.design.ClientWidth, state.design.ClientHeight);
     state.visible = true;
     state.toplevel->WaitUntilConfigured();
     PresentAll();
     connection_->Flush();
+}
+
+std::unique_ptr<Toplevel> WaylandPlatform::MakeToplevel(const std::string& title, int logicalWidth,
+                                                        int logicalHeight) {
+    return std::make_unique<Toplevel>(*connection_, title, logicalWidth, logicalHeight,
+                                      connection_->LargestScale(), ChooseFraming());
+}
+
+// Who frames the program's own windows, decided here alone: the compositor
+// where it offers to (xdg-decoration), else libdecor where it is installed
+// with a plugin and starts, else the program's own bar. The variable forces
+// libdecor or the own bar.
+Framing WaylandPlatform::ChooseFraming() {
+    if (forcedFraming_ == ForcedFraming::None && connection_->decorations != nullptr) return {};
+    if (forcedFraming_ != ForcedFraming::Own && StartDecor()) return {nullptr, decor_.get()};
+    return {&titleBar_, nullptr};
+}
+
+// libdecor on the program's connection, loaded the first time a window needs
+// it; false where it is not installed, has no plugin, cannot start, or has
+// failed since. Forced, a libdecor that cannot start is a failure.
+bool WaylandPlatform::StartDecor() {
+    if (!decorTried_) {
+        decorTried_ = true;
+        const bool forced = forcedFraming_ == ForcedFraming::Libdecor;
+        if (forced || Decor::Installed()) {
+            try {
+                decor_ = std::make_unique<Decor>(connection_->Display());
+            } catch (const Failure&) {
+                if (forced) throw;
+            }
+        }
+        if (decor_) {
+            Decor* decor = decor_.get();
+            connection_->SetCompanion({decor->Fd(), [decor](bool readable) {
+                                           if (readable) decor->Dispatch(0);
+                                           decor->ThrowIfFailed();
+                                       }});
+        }
+    }
+    return decor_ && !decor_->Failed();
 }
 
 void WaylandPlatform::ShowModal(WindowId window) {

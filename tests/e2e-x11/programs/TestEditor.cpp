@@ -1,7 +1,7 @@
 // A stand-in for the user's bitmap editor in the Linux end-to-end tests,
-// started through its desktop entry. It notes its arguments in
-// editor-log.txt beside itself, copies the bitmap to copy.bmp and ends once a
-// file named "quit" appears there.
+// started through its desktop entry. It notes its arguments and the session
+// bus it was given in editor-log.txt beside itself, copies the bitmap to
+// copy.bmp and ends once a file named "quit" appears there.
 //
 // With a file "hand-off" beside it, it behaves like a single-instance editor
 // that passes the file on: it starts a detached process and ends at once; that
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -60,7 +61,8 @@ void WriteWhole(const std::string& path, const std::string& text) {
 std::string DescribeArguments(int argc, char** argv) {
     std::string text = "pid=" + std::to_string(getpid()) + "\nargc=" + std::to_string(argc) + "\n";
     for (int i = 0; i < argc; ++i) text += "arg" + std::to_string(i) + "=" + argv[i] + "\n";
-    return text;
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return text + "bus=" + (bus != nullptr ? bus : "(unset)") + "\n";
 }
 
 // The other instance: it opens the file later, when the test says so.
