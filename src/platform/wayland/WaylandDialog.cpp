@@ -3,41 +3,11 @@
 #include <cmath>
 
 #include "platform/linux/Clock.h"
+#include "platform/linux/MessageLayout.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace vantrel::wayland {
 namespace {
-
-constexpr std::uint32_t kTextColour = 0x000000;
-constexpr std::uint32_t kFaceColour = 0xF0F0F0;
-constexpr std::uint32_t kButtonColour = 0xE1E1E1;
-constexpr std::uint32_t kEdgeColour = 0x707070;
-constexpr const char* kButtonCaption = "OK";
-// xkb's names of the keys that close it.
-constexpr std::uint32_t kReturn = 0xff0d, kEnter = 0xff8d, kEscape = 0xff1b, kSpace = ' ';
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
-}
-
-bool Inside(const PixelRect& area, double x, double y) {
-    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
-}
-
-// Where everything of the dialog goes, in logical pixels.
-struct DialogLayout {
-    int width = 0, height = 0;
-    int padding = 16;
-    int lineHeight = 0;
-    PixelRect button;
-};
 
 // Clears `modal` however the dialog ends.
 class ModalScope {
@@ -58,22 +28,10 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     const Font font;  // the default face
     const int scale = connection_->LargestScale();
     const double logicalDpi = 96.0;
-    const std::vector<std::string> lines = Lines(text);
-    DialogLayout layout;
-    int textWidth = 0;
-    for (const std::string& line : lines) {
-        const posix::TextSize size = text_.Measure(font, logicalDpi, line.empty() ? " " : line);
-        textWidth = std::max(textWidth, size.width);
-        layout.lineHeight = std::max(layout.lineHeight, size.height);
-    }
-    const int buttonWidth = 88;
-    const int buttonHeight = std::max(26, layout.lineHeight + 8);
-    layout.width =
-        std::max({textWidth + 2 * layout.padding, buttonWidth + 2 * layout.padding, 240});
-    const int textHeight = layout.lineHeight * static_cast<int>(lines.size());
-    layout.height = layout.padding * 3 + textHeight + buttonHeight;
-    layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
-                     buttonHeight};
+    // Laid out in logical pixels; painted in the window's own.
+    const posix::MessageLayout layout = posix::LayOutMessage(
+        text, [&](const std::string& line) { return text_.Measure(font, logicalDpi, line); },
+        [](int pixels) { return pixels; });
 
     const std::unique_ptr<Toplevel> made = MakeToplevel(title, layout.width, layout.height);
     Toplevel& dialog = *made;
@@ -82,23 +40,23 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     const auto paint = [&](posix::RasterTarget& target) {
         const double dpi = logicalDpi * scale;
         const auto at = [scale](int logical) { return logical * scale; };
-        posix::Fill(target, posix::Bounds(target), kFaceColour);
+        posix::Fill(target, posix::Bounds(target), posix::kMessageFace);
         const PixelRect clip = posix::Bounds(target);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            text_.Draw(target, font, dpi, lines[i], at(layout.padding),
-                       at(layout.padding + layout.lineHeight * static_cast<int>(i)), kTextColour,
-                       clip);
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            text_.Draw(target, font, dpi, layout.lines[i], at(layout.LineLeft()),
+                       at(layout.LineTop(i)), posix::kMessageText, clip);
         }
         const PixelRect button{at(layout.button.x), at(layout.button.y), at(layout.button.width),
                                at(layout.button.height)};
-        posix::Fill(target, button, kEdgeColour);
+        posix::Fill(target, button, posix::kMessageButtonEdge);
         posix::Fill(target,
                     {button.x + scale, button.y + scale, button.width - 2 * scale,
                      button.height - 2 * scale},
-                    kButtonColour);
-        const posix::TextSize caption = text_.Measure(font, dpi, kButtonCaption);
-        text_.Draw(target, font, dpi, kButtonCaption, button.x + (button.width - caption.width) / 2,
-                   button.y + (button.height - caption.height) / 2, kTextColour, clip);
+                    posix::kMessageButtonFace);
+        const posix::TextSize caption = text_.Measure(font, dpi, posix::kMessageButtonCaption);
+        text_.Draw(target, font, dpi, posix::kMessageButtonCaption,
+                   button.x + (button.width - caption.width) / 2,
+                   button.y + (button.height - caption.height) / 2, posix::kMessageText, clip);
     };
     dialog.Present(paint);
 
@@ -125,14 +83,13 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
             event.y -= content.y;
             switch (event.kind) {
                 case InputEvent::Kind::Key:
-                    done = event.keysym == kReturn || event.keysym == kEnter ||
-                           event.keysym == kEscape || event.keysym == kSpace;
+                    done = posix::ClosesMessage(event.keysym);
                     break;
                 case InputEvent::Kind::Press:
-                    pressed = event.button == 1 && Inside(layout.button, event.x, event.y);
+                    pressed = event.button == 1 && layout.OnButton(event.x, event.y);
                     break;
                 case InputEvent::Kind::Release:
-                    done = pressed && event.button == 1 && Inside(layout.button, event.x, event.y);
+                    done = pressed && event.button == 1 && layout.OnButton(event.x, event.y);
                     pressed = false;
                     break;
                 case InputEvent::Kind::Motion:

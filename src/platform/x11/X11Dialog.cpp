@@ -4,40 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/linux/MessageLayout.h"
 #include "platform/x11/DialogPlace.h"
 #include "platform/x11/X11Platform.h"
 
 namespace vantrel::x11 {
 namespace {
-
-constexpr const char* kButtonCaption = "OK";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 1;
-    }
-}
-
-// Where everything of the dialog goes, in its pixels.
-struct DialogLayout {
-    int width = 0, height = 0;
-    int padding = 0;
-    int lineHeight = 0;
-    PixelRect button;
-};
-
-bool Inside(const PixelRect& area, int x, int y) {
-    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
-}
-
-bool ClosingKey(xcb_keysym_t sym) {
-    return sym == 0xff0d || sym == 0xff8d || sym == 0xff1b || sym == ' ';  // Return, Enter, Escape
-}
 
 // The monitors the server lists (RandR 1.5), active ones only. None when the
 // server is older or has no RandR: the dialog then goes on the root.
@@ -86,31 +58,18 @@ std::optional<PixelPoint> PointerOn(xcb_connection_t* connection, xcb_window_t r
 
 void X11Platform::ShowMessageDialog(const std::string& text, const std::string& title) {
     const Font font;  // the default face
-    const std::vector<std::string> lines = Lines(text);
-    DialogLayout layout;
-    layout.padding = Scaled(16);
-    int textWidth = 0;
-    for (const std::string& line : lines) {
-        const TextSize size = text_.Measure(font, line.empty() ? " " : line);
-        textWidth = std::max(textWidth, size.width);
-        layout.lineHeight = std::max(layout.lineHeight, size.height);
-    }
-    const int buttonWidth = Scaled(88);
-    const int buttonHeight = std::max(Scaled(26), layout.lineHeight + Scaled(8));
-    layout.width =
-        std::max({textWidth + 2 * layout.padding, buttonWidth + 2 * layout.padding, Scaled(240)});
-    const int textHeight = layout.lineHeight * static_cast<int>(lines.size());
-    layout.height = layout.padding * 3 + textHeight + buttonHeight;
-    layout.button = {(layout.width - buttonWidth) / 2, layout.padding * 2 + textHeight, buttonWidth,
-                     buttonHeight};
+    const posix::MessageLayout layout = posix::LayOutMessage(
+        text, [&](const std::string& line) { return text_.Measure(font, line); },
+        [this](int pixels) { return Scaled(pixels); });
 
     const xcb_window_t window = xcb_generate_id(connection_);
     const PixelRect root = RootArea();
     const PixelPoint place =
         DialogPlace(Monitors(connection_, screen_->root), {root.x, root.y, root.width, root.height},
                     PointerOn(connection_, screen_->root), layout.width, layout.height);
+    const auto pixel = [this](std::uint32_t rgb) { return PixelOf(Color{false, rgb}); };
     const std::uint32_t values[] = {
-        PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0)),
+        pixel(posix::kMessageFace),
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
             XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root,
@@ -128,32 +87,32 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
     SetText(window, Atom("_VANTREL_TEXT"), text);
     xcb_map_window(connection_, window);
 
-    const TextColour ink{0x000000, PixelOf(Color::Rgb(0, 0, 0))};
+    const TextColour ink{posix::kMessageText, pixel(posix::kMessageText)};
     const auto paint = [&] {
-        const std::uint32_t face[] = {PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0))};
+        const std::uint32_t face[] = {pixel(posix::kMessageFace)};
         xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, face);
         const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(layout.width),
                                   static_cast<std::uint16_t>(layout.height)};
         xcb_poly_fill_rectangle(connection_, window, paintGc_, 1, &all);
         const PixelRect clip{0, 0, layout.width, layout.height};
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            text_.Draw(window, font, lines[i], layout.padding,
-                       layout.padding + layout.lineHeight * static_cast<int>(i), ink, clip);
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            text_.Draw(window, font, layout.lines[i], layout.LineLeft(), layout.LineTop(i), ink,
+                       clip);
         }
         const PixelRect& b = layout.button;
-        const std::uint32_t buttonFace[] = {PixelOf(Color::Rgb(0xE1, 0xE1, 0xE1))};
+        const std::uint32_t buttonFace[] = {pixel(posix::kMessageButtonFace)};
         xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, buttonFace);
         const xcb_rectangle_t inside{static_cast<std::int16_t>(b.x), static_cast<std::int16_t>(b.y),
                                      static_cast<std::uint16_t>(b.width),
                                      static_cast<std::uint16_t>(b.height)};
         xcb_poly_fill_rectangle(connection_, window, paintGc_, 1, &inside);
-        const std::uint32_t edge[] = {PixelOf(Color::Rgb(0x70, 0x70, 0x70))};
+        const std::uint32_t edge[] = {pixel(posix::kMessageButtonEdge)};
         xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, edge);
         const xcb_rectangle_t outline{inside.x, inside.y, static_cast<std::uint16_t>(b.width - 1),
                                       static_cast<std::uint16_t>(b.height - 1)};
         xcb_poly_rectangle(connection_, window, paintGc_, 1, &outline);
-        const TextSize caption = text_.Measure(font, kButtonCaption);
-        text_.Draw(window, font, kButtonCaption, b.x + (b.width - caption.width) / 2,
+        const TextSize caption = text_.Measure(font, posix::kMessageButtonCaption);
+        text_.Draw(window, font, posix::kMessageButtonCaption, b.x + (b.width - caption.width) / 2,
                    b.y + (b.height - caption.height) / 2, ink, clip);
     };
 
@@ -179,20 +138,20 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
                 VirtualKey(key.detail);  // makes sure the keyboard map is read
                 const std::size_t at = static_cast<std::size_t>(key.detail - minKeycode_) *
                                        static_cast<std::size_t>(keysymsPerKeycode_);
-                if (at < keysyms_.size() && ClosingKey(keysyms_[at])) done = true;
+                if (at < keysyms_.size() && posix::ClosesMessage(keysyms_[at])) done = true;
                 continue;
             }
             case XCB_BUTTON_PRESS: {
                 const auto& press = reinterpret_cast<xcb_button_press_event_t&>(*event);
                 if (press.event != window) break;
-                pressed = press.detail == 1 && Inside(layout.button, press.event_x, press.event_y);
+                pressed = press.detail == 1 && layout.OnButton(press.event_x, press.event_y);
                 continue;
             }
             case XCB_BUTTON_RELEASE: {
                 const auto& release = reinterpret_cast<xcb_button_release_event_t&>(*event);
                 if (release.event != window) break;
                 done = pressed && release.detail == 1 &&
-                       Inside(layout.button, release.event_x, release.event_y);
+                       layout.OnButton(release.event_x, release.event_y);
                 pressed = false;
                 continue;
             }
