@@ -27,10 +27,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         RENAME copyright)
 
 # The Debian package. dpkg-shlibdeps finds the libraries the program links
-# (XCB and Xlib, libwayland-client and xkbcommon);
+# (XCB with its DAMAGE, RandR and RENDER parts, libwayland-client and
+# xkbcommon);
 # the ones it opens by name at run time (GIO for the editor look-up and the
-# screenshot portal, libpng for the portal's picture, Xft and fontconfig for
-# the Japanese texts) are named here, since no tool can see them.
+# screenshot portal, libpng for the portal's picture, fontconfig and FreeType
+# for the Japanese texts) are named here, since no tool can see them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
@@ -43,7 +44,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0, libxft2, libfontconfig1, libpng16-16")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0, libfreetype6, libfontconfig1, libpng16-16")
 # libdecor frames the tool's own windows on compositors that draw no frames
 # (GNOME); without it the program draws a plain title bar itself.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/lib/packages.sh"
 build="${VANTREL_BUILD_DIR:-$root/build-release}"
-packages=(cmake g++ make pkg-config libxcb1-dev libxcb-damage0-dev libxcb-randr0-dev libx11-dev libx11-xcb-dev libxft-dev
+packages=(cmake g++ make pkg-config libxcb1-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-render0-dev
     libfontconfig-dev libfreetype-dev libglib2.0-dev libpng-dev libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo
     wayland-protocols libxkbcommon-dev fonts-ipafont-gothic)
 

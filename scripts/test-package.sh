@@ -33,7 +33,7 @@ debs=("$build"/vantrel_*.deb)
 deb="$(realpath "${debs[0]}")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "$(basename "$deb"): Depends: $depends"
-for library in libc6 libxcb1 libxcb-randr0 libglib2.0-0 libxft2 libfontconfig1 libpng16-16; do
+for library in libc6 libxcb1 libxcb-randr0 libxcb-render0 libglib2.0-0 libfreetype6 libfontconfig1 libpng16-16; do
     [[ ",$depends," == *[,\ ]"$library"[\ ,\(]* ]] || fail "Depends lacks $library"
 done
 

@@ -16,14 +16,15 @@ countdown_of_two_seconds() {
 # (LIBDECOR_FORCE_CSD): its plugin draws the frames as on GNOME. sway knows
 # the windows by their titles and draws no border of its own; the plugin's
 # title bar stands above the content, which keeps its size and shows what
-# the tool drew. The message (no editor) has the title's text in its bar and
-# closes with a click on OK.
+# the tool drew. The message (no editor) has the title's text in its bar; a
+# press on the bar asks sway to move it (the protocol log, WAYLAND_DEBUG: the
+# swaymsg pointer cannot drag), and a click on OK closes it.
 scenario_libdecor_frames() {
     countdown_of_two_seconds
     unregister_editor
     desktop 1280x1024 1 && with_peer || return 1
     RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 VANTREL_WAYLAND_DECORATION=libdecor
-        LIBDECOR_FORCE_CSD=1 "${AS_USER[@]}")
+        LIBDECOR_FORCE_CSD=1 WAYLAND_DEBUG=client "${AS_USER[@]}")
     start_tool
     expect "countdown window 残り時間 appears" wait_until 20 view_shown '残り時間' || return 1
     expect "sway draws no border: the window brings its own" \
@@ -42,6 +43,9 @@ scenario_libdecor_frames() {
     expect "its bar and content are drawn, the title's text in the bar" \
         wait_until 10 libdecor_frame_drawn Vantrel titled || return 1
     cp "$S/window.png" "$ARTIFACTS/message-libdecor.png"
+    press_bar_of Vantrel || return 1
+    expect "a press on libdecor's bar asks sway to move the window" \
+        wait_until 10 grep -aq 'xdg_toplevel@[0-9]*\.move(' "$S/err" || return 1
     click_ok_of Vantrel || return 1
     expect "a click on OK closes it; the tool ends with status 0" tool_ends_with 0 || return 1
     expect "both temporary files deleted" no_temp_files
@@ -85,6 +89,13 @@ libdecor_frame_drawn() {
 dominant_share() {
     convert "$1" -format %c histogram:info:- | sort -rn |
         awk -v all="$(identify -format '%[fx:w*h]' "$1")" -F: 'NR == 1 { print int($1 * 100 / all) }'
+}
+
+# A click on the bar's left part, away from its buttons.
+press_bar_of() {
+    local x y w h
+    read -r x y w h <<<"$(window_place "$1")"
+    click_at $((x + 20)) $((y + LIBDECOR_BAR / 2)) button1
 }
 
 # The message's OK button lies centred, 16 pixels above the bottom of its

@@ -414,7 +414,10 @@ scenario_mutter_without_portal() {
     start_tool
     expect "standard error says there is no portal" \
         wait_until 20 stderr_says 'no screenshot portal on the session bus' || return 1
-    mutter_input sleep 1000 && mutter_input key return
+    # The report is up once it has the keyboard: libdecor may take a while
+    # to frame it.
+    expect "the report takes the keyboard" wait_until 20 peer_lost_keyboard || return 1
+    mutter_input key return
     expect "Return closes the report; the tool ends with status 1" tool_ends_with 1 || return 1
     expect "no temporary file" no_temp_files
 }

@@ -925,7 +925,7 @@ run_scenario() {
 # channel: at depths other than 24 the server keeps fewer or more bits than
 # the painted picture had.
 start_pattern_screen() {
-    start_xvfb "$SCREEN_W" "$SCREEN_H" "$1" || return 1
+    start_xvfb "$SCREEN_W" "$SCREEN_H" "$@" || return 1
     paint_pattern "$WORK/painted.png" "$SCREEN_W" "$SCREEN_H"
     import -window root -depth 8 "$WORK/pattern.png"
 }
@@ -947,9 +947,18 @@ scenario_indexed_colours() {
 OTHER_DEPTHS=(
     "16 3-full-run scenario_full_run"
     "16 2-countdown scenario_countdown"
+    "16 5-no-default-editor scenario_no_default_editor"
     "30 3-full-run scenario_full_run"
     "30 2-countdown scenario_countdown"
+    "30 5-no-default-editor scenario_no_default_editor"
     "8 indexed-colours scenario_indexed_colours"
+)
+
+# The texts on a server without RENDER, where the tool stencils them.
+WITHOUT_RENDER=(
+    "2-countdown scenario_countdown"
+    "4b-press-on-hint-text scenario_press_on_hint_text"
+    "5-no-default-editor scenario_no_default_editor"
 )
 
 run_other_depths() {
@@ -968,6 +977,29 @@ run_other_depths() {
             CROP_FUZZ=0.8%
         fi
         WM_NAME="depth$depth"
+        run_scenario "$name" "$function"
+    done
+}
+
+run_without_render() {
+    local entry name function started=0
+    for entry in "${WITHOUT_RENDER[@]}"; do
+        read -r name function <<<"$entry"
+        [[ -z "$FILTER" || "norender/$name" == *"$FILTER"* ]] || continue
+        if ((!started)); then
+            stop_xvfb
+            start_pattern_screen 24 -extension RENDER || {
+                echo "FAIL Xvfb does not start without RENDER"
+                exit 1
+            }
+            if xdpyinfo | grep -q '^ *RENDER$'; then
+                echo "FAIL Xvfb still offers RENDER"
+                exit 1
+            fi
+            started=1
+            CROP_FUZZ=
+        fi
+        WM_NAME=norender
         run_scenario "$name" "$function"
     done
 }
@@ -991,6 +1023,7 @@ main() {
         stop_openbox
     done
     run_other_depths
+    run_without_render
     if ((RAN == 0)); then
         echo "no scenario matches \"$FILTER\""
         exit 1

@@ -18,14 +18,16 @@ free_display() {
 }
 
 # Starts Xvfb on a free display, at depth 24 unless a third argument says
-# otherwise; sets DISPLAY and XVFB_PID.
+# otherwise; further arguments go to Xvfb (e.g. -extension RENDER). Sets
+# DISPLAY and XVFB_PID.
 start_xvfb() {
     local width="$1" height="$2" depth="${3:-24}" n
+    shift $(($# < 3 ? $# : 3))
     n="$(free_display)" || {
         echo "no free X display" >&2
         return 1
     }
-    Xvfb ":$n" -screen 0 "${width}x${height}x${depth}" -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${width}x${height}x${depth}" -nolisten tcp -noreset "$@" >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
     wait_until 15 xdpyinfo >/dev/null 2>&1 || {

@@ -2,6 +2,7 @@
 // machine (fonts-ipafont-gothic carries the Japanese characters).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,6 +184,62 @@ TEST_F(TextRasterTest, BoldAddsInkAndItalicSlants) {
     const Canvas slanted = DrawAlone(italic, text);
     EXPECT_NE(slanted.pixels, regular.pixels);
     EXPECT_NEAR(Ink(slanted), Ink(regular), Ink(regular) / 5) << "slanted, not thicker";
+}
+
+// The coverage a display composites itself (X11) must put the ink exactly
+// where drawing into our own buffer does: same glyphs, same baseline.
+TEST_F(TextRasterTest, TheMaskPlacesItsInkWhereDrawingPutsIt) {
+    Font bold = HintFont(), italic = HintFont();
+    bold.Weight = 700;
+    italic.Italic = true;
+    struct Case {
+        const char* what;
+        Font font;
+        std::string text;
+        double dpi;
+    };
+    const Case cases[] = {
+        {"Latin and CJK", HintFont(), "Vantrel中", 96},
+        {"kana and kanji at 144 dpi", HintFont(), "残り時間", 144},
+        {"bold", bold, "2秒", 96},
+        {"italic", italic, "Vantrel中", 96},
+        {"the default face", Font{}, "OK", 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextMask mask = raster.Mask(c.font, c.dpi, c.text);
+        ASSERT_EQ(mask.coverage.size(), static_cast<std::size_t>(mask.width) * mask.height);
+        int left = mask.width, top = mask.height, right = -1, bottom = -1;
+        bool solid = false;
+        for (int y = 0; y < mask.height; ++y) {
+            for (int x = 0; x < mask.width; ++x) {
+                const std::uint8_t covered =
+                    mask.coverage[static_cast<std::size_t>(y) * mask.width + x];
+                if (covered == 0) continue;
+                solid = solid || covered == 255;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "the mask holds ink";
+        EXPECT_TRUE(solid) << "some pixels are fully covered";
+        const int at = 30;
+        const TextSize size = raster.Measure(c.font, c.dpi, c.text);
+        Canvas canvas(size.width + 2 * at, size.height + 2 * at, kBackground);
+        RasterTarget target = canvas.Target();
+        raster.Draw(target, c.font, c.dpi, c.text, at, at, kInk, Bounds(target));
+        const PixelRect fromMask{at + mask.x + left, at + mask.y + top, right - left + 1,
+                                 bottom - top + 1};
+        EXPECT_EQ(Describe(canvas.Inked()), Describe(fromMask));
+    }
+}
+
+TEST_F(TextRasterTest, TextWithoutInkHasAnEmptyMask) {
+    for (const std::string text : {"", " ", "   "}) {
+        const TextMask mask = raster.Mask(HintFont(), 96, text);
+        EXPECT_TRUE(mask.width == 0 || mask.height == 0) << "\"" << text << "\"";
+        EXPECT_TRUE(mask.coverage.empty()) << "\"" << text << "\"";
+    }
 }
 
 }  // namespace

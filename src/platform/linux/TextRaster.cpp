@@ -3,11 +3,16 @@
 #include "platform/linux/TextRaster.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -43,7 +48,7 @@ struct FontLibrary {
     decltype(&::FcUtf8ToUcs4) Utf8ToUcs4 = nullptr;
     decltype(&::FT_Init_FreeType) InitFreeType = nullptr;
     decltype(&::FT_Done_FreeType) DoneFreeType = nullptr;
-    decltype(&::FT_New_Face) NewFace = nullptr;
+    decltype(&::FT_Open_Face) OpenFace = nullptr;
     decltype(&::FT_Done_Face) DoneFace = nullptr;
     decltype(&::FT_Set_Pixel_Sizes) SetPixelSizes = nullptr;
     decltype(&::FT_Select_Size) SelectSize = nullptr;
@@ -73,6 +78,7 @@ struct Glyph {
 // One installed face opened at one pixel size, with the glyphs drawn so far.
 struct SizedFace {
     FontLibrary* api = nullptr;
+    std::unique_ptr<FT_StreamRec> file;  // read by FreeType until the face is done
     FT_Face face = nullptr;
     FT_Int32 loadFlags = FT_LOAD_DEFAULT;
     bool embolden = false;
@@ -158,7 +164,7 @@ void BindFontconfig(void* fc, FontLibrary& api) {
 void BindFreeType(void* ft, FontLibrary& api) {
     Bind(ft, "FT_Init_FreeType", api.InitFreeType);
     Bind(ft, "FT_Done_FreeType", api.DoneFreeType);
-    Bind(ft, "FT_New_Face", api.NewFace);
+    Bind(ft, "FT_Open_Face", api.OpenFace);
     Bind(ft, "FT_Done_Face", api.DoneFace);
     Bind(ft, "FT_Set_Pixel_Sizes", api.SetPixelSizes);
     Bind(ft, "FT_Select_Size", api.SelectSize);
@@ -279,6 +285,44 @@ int Ceil26(FT_Pos value) {
     return static_cast<int>((value + 63) >> 6);
 }
 
+// FreeType reads the font through pread. Given the file's name it would map
+// the whole file instead, and the auto-hinter's first CJK glyph reads sample
+// glyphs from all over it: for IPA Gothic 2 MB of the font would stay
+// resident in the program while it waits for the editor. Read this way the
+// pages stay in the page cache, outside the program.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t got = pread(static_cast<int>(stream->descriptor.value), buffer + done,
+                                  count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<unsigned long>(got);
+    }
+    return done;  // a seek (no count) succeeds with 0
+}
+
+void CloseFontFile(FT_Stream stream) {
+    close(static_cast<int>(stream->descriptor.value));
+}
+
+std::unique_ptr<FT_StreamRec> FontFile(const char* path) {
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    auto stream = std::make_unique<FT_StreamRec>();
+    stream->size = static_cast<unsigned long>(status.st_size);
+    stream->descriptor.value = descriptor;
+    stream->read = ReadFontFile;
+    stream->close = CloseFontFile;
+    return stream;
+}
+
 std::unique_ptr<SizedFace> OpenFace(FontLibrary& api, FcPattern* prepared, int pixels) {
     FcChar8* file = nullptr;
     if (api.PatternGetString(prepared, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
@@ -289,7 +333,13 @@ std::unique_ptr<SizedFace> OpenFace(FontLibrary& api, FcPattern* prepared, int p
 
     auto sized = std::make_unique<SizedFace>();
     sized->api = &api;
-    if (api.NewFace(api.freetype, reinterpret_cast<const char*>(file), index, &sized->face) != 0) {
+    sized->file = FontFile(reinterpret_cast<const char*>(file));
+    if (!sized->file) return nullptr;
+    FT_Open_Args how{};
+    how.flags = FT_OPEN_STREAM;
+    how.stream = sized->file.get();
+    // FreeType closes the stream itself, also when the face does not open.
+    if (api.OpenFace(api.freetype, &how, index, &sized->face) != 0) {
         sized->face = nullptr;
         return nullptr;
     }
@@ -349,16 +399,33 @@ const Glyph& GlyphOf(FontLibrary& api, SizedFace& sized, FT_UInt index) {
     return glyph;
 }
 
-void BlendGlyph(RasterTarget& target, const Glyph& glyph, int left, int top, std::uint32_t rgb,
-                const PixelRect& visible) {
-    const PixelRect on = Intersect({left, top, glyph.width, glyph.rows}, visible);
-    for (int y = on.y; y < on.y + on.height; ++y) {
-        std::uint32_t* row = RowOf(target, y);
-        const std::uint8_t* coverage =
-            glyph.coverage.data() + static_cast<std::size_t>(y - top) * glyph.width;
-        for (int x = on.x; x < on.x + on.width; ++x) {
-            const unsigned amount = coverage[x - left];
-            if (amount != 0) row[x] = Blend(row[x], rgb, amount);
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    if (IsEmpty(a)) return b;
+    if (IsEmpty(b)) return a;
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width);
+    const int bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Where one glyph's coverage lies from the text's left and top.
+struct PlacedGlyph {
+    const Glyph* glyph = nullptr;
+    PixelRect area;
+};
+
+// Glyphs that overlap add up as if drawn one over the other.
+void AddCoverage(TextMask& mask, const PlacedGlyph& placed) {
+    const Glyph& glyph = *placed.glyph;
+    for (int y = 0; y < glyph.rows; ++y) {
+        const std::uint8_t* from =
+            glyph.coverage.data() + static_cast<std::size_t>(y) * glyph.width;
+        std::uint8_t* to = mask.coverage.data() +
+                           static_cast<std::size_t>(placed.area.y - mask.y + y) * mask.width +
+                           (placed.area.x - mask.x);
+        for (int x = 0; x < glyph.width; ++x) {
+            const unsigned under = to[x], over = from[x];
+            to[x] = static_cast<std::uint8_t>((over * 255 + under * (255 - over) + 127) / 255);
         }
     }
 }
@@ -428,19 +495,49 @@ TextSize TextRaster::Measure(const Font& font, double dpi, const std::string& ut
     return {width, sized.ascent + sized.descent};
 }
 
+TextMask TextRaster::Mask(const Font& font, double dpi, const std::string& utf8) {
+    TextMask mask;
+    if (utf8.empty()) return mask;
+    FontLibrary& api = Library();
+    const std::vector<FcChar32> characters = CharactersOf(api, utf8);
+    SizedFace& sized = FaceFor(api, ChoiceFor(font, dpi), font, dpi, characters);
+    std::vector<PlacedGlyph> placed;
+    PixelRect ink;
+    int pen = 0;
+    for (FcChar32 c : characters) {
+        const Glyph& glyph = GlyphOf(api, sized, api.GetCharIndex(sized.face, c));
+        const PixelRect area{pen + glyph.left, sized.ascent - glyph.top, glyph.width, glyph.rows};
+        if (!IsEmpty(area)) {
+            placed.push_back({&glyph, area});
+            ink = Union(ink, area);
+        }
+        pen += glyph.advance;
+    }
+    if (IsEmpty(ink)) return mask;
+    mask.x = ink.x;
+    mask.y = ink.y;
+    mask.width = ink.width;
+    mask.height = ink.height;
+    mask.coverage.assign(static_cast<std::size_t>(ink.width) * ink.height, 0);
+    for (const PlacedGlyph& glyph : placed) AddCoverage(mask, glyph);
+    return mask;
+}
+
 void TextRaster::Draw(RasterTarget& target, const Font& font, double dpi, const std::string& utf8,
                       int left, int top, std::uint32_t rgb, const PixelRect& clip) {
     const PixelRect visible = Intersect(clip, Bounds(target));
     if (utf8.empty() || IsEmpty(visible)) return;
-    FontLibrary& api = Library();
-    const std::vector<FcChar32> characters = CharactersOf(api, utf8);
-    SizedFace& sized = FaceFor(api, ChoiceFor(font, dpi), font, dpi, characters);
-    const int baseline = top + sized.ascent;
-    int pen = left;
-    for (FcChar32 c : characters) {
-        const Glyph& glyph = GlyphOf(api, sized, api.GetCharIndex(sized.face, c));
-        BlendGlyph(target, glyph, pen + glyph.left, baseline - glyph.top, rgb, visible);
-        pen += glyph.advance;
+    const TextMask mask = Mask(font, dpi, utf8);
+    const PixelRect at{left + mask.x, top + mask.y, mask.width, mask.height};
+    const PixelRect on = Intersect(at, visible);
+    for (int y = on.y; y < on.y + on.height; ++y) {
+        std::uint32_t* row = RowOf(target, y);
+        const std::uint8_t* coverage =
+            mask.coverage.data() + static_cast<std::size_t>(y - at.y) * mask.width;
+        for (int x = on.x; x < on.x + on.width; ++x) {
+            const unsigned amount = coverage[x - at.x];
+            if (amount != 0) row[x] = Blend(row[x], rgb, amount);
+        }
     }
 }
 

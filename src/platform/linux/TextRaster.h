@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/linux/Raster.h"
@@ -13,6 +14,15 @@ namespace vantrel::posix {
 struct TextSize {
     int width = 0;
     int height = 0;  // the font's ascent plus descent
+};
+
+// A text's coverage, one byte a pixel (0..255), rows `width` bytes apart.
+// Its top-left pixel lies (x, y) from the text's left and top; ink reaching
+// past the measured box (an overhang, a slant) is part of it.
+struct TextMask {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> coverage;
 };
 
 struct FontLibrary;  // fontconfig and FreeType, loaded when the first text is needed
@@ -31,6 +41,8 @@ class TextRaster {
     TextRaster& operator=(const TextRaster&) = delete;
 
     TextSize Measure(const Font& font, double dpi, const std::string& utf8);
+    // The coverage a display composites itself; Draw blends the same.
+    TextMask Mask(const Font& font, double dpi, const std::string& utf8);
     // Top of the text at `top`; coverage blended over what is there; clipped
     // to clip ∩ target.
     void Draw(RasterTarget& target, const Font& font, double dpi, const std::string& utf8, int left,

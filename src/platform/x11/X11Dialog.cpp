@@ -10,7 +10,6 @@
 namespace vantrel::x11 {
 namespace {
 
-constexpr std::uint32_t kTextColour = 0x000000;
 constexpr const char* kButtonCaption = "OK";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -129,6 +128,7 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
     SetText(window, Atom("_VANTREL_TEXT"), text);
     xcb_map_window(connection_, window);
 
+    const TextColour ink{0x000000, PixelOf(Color::Rgb(0, 0, 0))};
     const auto paint = [&] {
         const std::uint32_t face[] = {PixelOf(Color::Rgb(0xF0, 0xF0, 0xF0))};
         xcb_change_gc(connection_, paintGc_, XCB_GC_FOREGROUND, face);
@@ -138,7 +138,7 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
         const PixelRect clip{0, 0, layout.width, layout.height};
         for (std::size_t i = 0; i < lines.size(); ++i) {
             text_.Draw(window, font, lines[i], layout.padding,
-                       layout.padding + layout.lineHeight * static_cast<int>(i), kTextColour, clip);
+                       layout.padding + layout.lineHeight * static_cast<int>(i), ink, clip);
         }
         const PixelRect& b = layout.button;
         const std::uint32_t buttonFace[] = {PixelOf(Color::Rgb(0xE1, 0xE1, 0xE1))};
@@ -154,7 +154,7 @@ void X11Platform::ShowMessageDialog(const std::string& text, const std::string& 
         xcb_poly_rectangle(connection_, window, paintGc_, 1, &outline);
         const TextSize caption = text_.Measure(font, kButtonCaption);
         text_.Draw(window, font, kButtonCaption, b.x + (b.width - caption.width) / 2,
-                   b.y + (b.height - caption.height) / 2, kTextColour, clip);
+                   b.y + (b.height - caption.height) / 2, ink, clip);
     };
 
     bool pressed = false;

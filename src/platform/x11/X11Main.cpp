@@ -1,13 +1,12 @@
-// The program on an X display: Xlib opens the connection, XCB does the rest.
-#include "platform/linux/Backends.h"
-#include "platform/x11/X11Platform.h"
-#include "startup/Program.h"
-
-// After the program's headers: Xlib's macros would change their names.
-#include <X11/Xlib.h>
+// The program on an X display.
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/linux/Backends.h"
+#include "platform/x11/X11Platform.h"
+#include "startup/Program.h"
 
 namespace vantrel {
 namespace {
@@ -26,15 +25,17 @@ int RunOnX11() {
             stderr);
         return kNoDisplay;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
         std::fprintf(stderr,
                      "vantrel: cannot open the X display \"%s\": no X server answers there, or "
                      "this user may not connect to it (see xhost and XAUTHORITY).\n",
                      name);
         return kNoDisplay;
     }
-    x11::X11Platform platform(display);
+    x11::X11Platform platform(connection, screen);
     return RunProgram(platform);
 }
 

@@ -225,10 +225,10 @@ void X11Platform::PaintControl(const WindowState& state, const ControlState& con
             if (control.design.CenterText) {
                 left += (box.width - text_.Measure(font, control.caption).width) / 2;
             }
-            const std::uint32_t rgb = control.design.ForeColor.IsSystem
-                                          ? RgbOf(PixelOf(control.design.ForeColor))
-                                          : control.design.ForeColor.Value;
-            text_.Draw(state.window, font, control.caption, left, box.y, rgb, visible);
+            const std::uint32_t pixel = PixelOf(control.design.ForeColor);
+            const std::uint32_t rgb =
+                control.design.ForeColor.IsSystem ? RgbOf(pixel) : control.design.ForeColor.Value;
+            text_.Draw(state.window, font, control.caption, left, box.y, {rgb, pixel}, visible);
             break;
         }
         case ControlKind::PictureBox: {

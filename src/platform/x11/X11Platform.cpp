@@ -1,13 +1,13 @@
 #include "platform/x11/X11Platform.h"
 
-// After the program's headers: Xlib's macros would change their names.
-#include <X11/Xlib-xcb.h>
 #include <poll.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/ApiConstants.h"
 #include "platform/linux/VirtualKey.h"
@@ -18,28 +18,39 @@ namespace {
 
 constexpr double kDefaultDpi = 96;
 
-// Xft.dpi from the resources the server keeps on the root window.
-double ResourceDpi(Display* display) {
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) return kDefaultDpi;
-    constexpr const char* kName = "Xft.dpi:";
-    for (const char* line = resources; line != nullptr && *line != '\0';) {
-        if (std::strncmp(line, kName, std::strlen(kName)) == 0) {
-            const double dpi = std::strtod(line + std::strlen(kName), nullptr);
-            if (dpi >= 24 && dpi <= 1200) return dpi;
-        }
-        line = std::strchr(line, '\n');
-        if (line != nullptr) ++line;
+// The resources the server keeps on the root window, as xrdb left them.
+std::string RootResources(xcb_connection_t* connection, xcb_window_t root) {
+    constexpr std::uint32_t kLongest = 1u << 20;  // in 4-byte units: far more than any xrdb
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER,
+                                                XCB_ATOM_STRING, 0, kLongest),
+                               nullptr);
+    std::string resources;
+    if (reply != nullptr && reply->format == 8) {
+        resources.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
     }
-    return kDefaultDpi;
+    std::free(reply);
+    return resources;
 }
 
-// Xlib's default handler ends the process on any protocol error. Errors of
-// the requests Xft makes for us (a window gone between an Expose and its
-// painting) are as harmless as those of our own requests, which XCB hands to
-// the event loop, where they are passed over.
-int PassOverXlibError(Display* /*display*/, XErrorEvent* /*error*/) {
-    return 0;
+// Xft.dpi from those resources.
+double ResourceDpi(const std::string& resources) {
+    constexpr std::string_view kName = "Xft.dpi:";
+    std::size_t line = 0;
+    while (line < resources.size()) {
+        std::size_t end = resources.find('\n', line);
+        if (end == std::string::npos) end = resources.size();
+        if (resources.compare(line, kName.size(), kName) == 0) {
+            const std::string value =
+                resources.substr(line + kName.size(), end - line - kName.size());
+            const double dpi = std::strtod(value.c_str(), nullptr);
+            if (dpi >= 24 && dpi <= 1200) return dpi;
+        }
+        line = end + 1;
+    }
+    return kDefaultDpi;
 }
 
 xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
@@ -98,17 +109,14 @@ std::int16_t ButtonCode(xcb_button_t button) {
 
 }  // namespace
 
-X11Platform::X11Platform(Display* display)
-    : displayOwner_(display, XCloseDisplay),
-      display_(display),
-      connection_(XGetXCBConnection(display)),
-      screen_(ScreenOf(connection_, DefaultScreen(display))),
+X11Platform::X11Platform(xcb_connection_t* connection, int screen)
+    : connectionOwner_(connection, xcb_disconnect),
+      connection_(connection),
+      screen_(ScreenOf(connection_, screen)),
       visual_(VisualOf(screen_)),
-      dpi_(ResourceDpi(display)),
+      dpi_(ResourceDpi(RootResources(connection_, screen_->root))),
       twipsPerPixel_(static_cast<float>(1440.0 / dpi_)),
-      text_(display, dpi_) {
-    XSetEventQueueOwner(display_, XCBOwnsEventQueue);
-    XSetErrorHandler(PassOverXlibError);
+      text_(connection_, screen_, dpi_) {
     copyGc_ = xcb_generate_id(connection_);
     const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     xcb_create_gc(connection_, copyGc_, screen_->root,
@@ -141,7 +149,6 @@ void X11Platform::ShowModal(WindowId window) {
 
 void X11Platform::DoEvents() {
     PaintPending();
-    XFlush(display_);
     xcb_flush(connection_);
     while (EventPtr event = LatestMotion(TakeWaitingEvent())) {
         Dispatch(*event, std::nullopt);
@@ -167,7 +174,6 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 
 X11Platform::EventPtr X11Platform::NextEvent() {
     PaintPending();
-    XFlush(display_);  // the text drawn through Xft, then everything else
     xcb_flush(connection_);
     if (EventPtr waiting = TakeWaitingEvent()) return LatestMotion(std::move(waiting));
     CheckConnection();

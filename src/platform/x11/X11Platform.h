@@ -1,7 +1,5 @@
 #pragma once
 
-// No Xlib header here: its macros (None, Status, Bool) clash with the
-// program's own names. Only the display's type is needed, as Xlib names it.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -51,13 +49,12 @@ struct ScreenWatch {
     std::uint16_t since = 0;      // the sequence number of the taking down
 };
 
-// The platform over X11: XCB for windows, pictures and input, Xft for text.
-// One connection serves both; Xlib only opens it. Files and the editor are
-// the Linux layer's.
+// The platform over X11: XCB for windows, pictures, text and input. Files
+// and the editor are the Linux layer's.
 class X11Platform final : public posix::LinuxPlatform {
   public:
-    // Takes the open display over and closes it at the end.
-    explicit X11Platform(Display* display);
+    // Takes the open connection over and closes it at the end.
+    X11Platform(xcb_connection_t* connection, int screen);
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
@@ -173,8 +170,7 @@ class X11Platform final : public posix::LinuxPlatform {
     void SetFixedSize(xcb_window_t window, int width, int height, bool placed);
 
     // Closed last, after the fonts and windows that live on it.
-    std::unique_ptr<Display, int (*)(Display*)> displayOwner_;
-    Display* display_;
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connectionOwner_;
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     xcb_visualtype_t* visual_ = nullptr;
