@@ -206,13 +206,14 @@ dialog_text_is() { [[ "$(dialog_text)" == "_VANTREL_TEXT(UTF8_STRING) = \"$1\"" 
 dialog_text_contains() { dialog_text | grep -q -- "$1"; }
 
 # Dark pixels above the button: the text is painted, not left out. At least
-# as many as a line of Japanese text leaves at 12 pixels.
+# as many as a line of Japanese text leaves at 12 pixels, and under a fifth of
+# them: strokes on a light face, not a dark face or solid boxes.
 dialog_has_ink() {
-    local shot="$S/dialog.png" dark id
+    local shot="$S/dialog.png" dark all id
     id="$(dialog_id)" && import -window "$id" "$shot" 2>/dev/null || return 1
-    dark="$(convert "$shot" -crop "100%x50%+0+0" -colorspace Gray -threshold 50% -negate \
-        -format '%[fx:round(mean*w*h)]' info:)"
-    [[ "$dark" =~ ^[0-9]+$ ]] && ((dark > 150))
+    read -r dark all < <(convert "$shot" -crop "100%x50%+0+0" -colorspace Gray -threshold 50% \
+        -negate -format '%[fx:round(mean*w*h)] %[fx:w*h]' info:)
+    [[ "$dark" =~ ^[0-9]+$ && "$all" =~ ^[0-9]+$ ]] && ((dark > 150 && dark * 5 < all))
 }
 
 # A real press and release on the dialog's OK button.
@@ -937,6 +938,7 @@ scenario_indexed_colours() {
     expect "standard error names the display's kind" wait_until 20 stderr_says 'PseudoColor' ||
         return 1
     expect "the failure report appears" wait_until 10 dialog_shown || return 1
+    expect "its text is painted, dark on light" dialog_has_ink || return 1
     expect "the screen was never frozen" never_mapped 1 Vantrel || return 1
     expect "a click on OK" click_ok || return 1
     expect "tool ends with status 1" tool_ends_with 1 || return 1

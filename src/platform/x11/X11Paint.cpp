@@ -1,6 +1,7 @@
 // Painting a window: its persistent image (or background), then the
 // windowless controls over it, in the order the window holds them.
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/Numbers.h"
 #include "platform/x11/X11Platform.h"
@@ -50,19 +51,52 @@ xcb_rectangle_t ToX(const PixelRect& area) {
             static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height)};
 }
 
+bool Masked(const xcb_visualtype_t& visual) {
+    return visual._class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+           visual._class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+}
+
 }  // namespace
 
 std::uint32_t X11Platform::PixelOf(const Color& color) const {
     const std::uint32_t rgb = posix::DesignRgb(color);
     if (visual_ == nullptr) return rgb;
+    if (!Masked(*visual_)) return IndexedPixel(rgb);
     return IntoMask((rgb >> 16) & 0xFF, visual_->red_mask) |
            IntoMask((rgb >> 8) & 0xFF, visual_->green_mask) |
            IntoMask(rgb & 0xFF, visual_->blue_mask);
 }
 
 std::uint32_t X11Platform::RgbOf(std::uint32_t pixel) const {
+    if (!Masked(*visual_)) {
+        for (const auto& [rgb, allocated] : indexedPixels_) {
+            if (allocated == pixel) return rgb;
+        }
+        return pixel == screen_->white_pixel ? 0xFFFFFF : 0;
+    }
     return FromMask(pixel, visual_->red_mask) << 16 | FromMask(pixel, visual_->green_mask) << 8 |
            FromMask(pixel, visual_->blue_mask);
+}
+
+// On a display of indexed colours (or greys) a colour is an entry of the
+// colour map: the server gives the nearest it has, once per colour.
+std::uint32_t X11Platform::IndexedPixel(std::uint32_t rgb) const {
+    const auto found = indexedPixels_.find(rgb);
+    if (found != indexedPixels_.end()) return found->second;
+    const auto channel = [rgb](int shift) {
+        return static_cast<std::uint16_t>(((rgb >> shift) & 0xFF) * 0x101);
+    };
+    xcb_alloc_color_reply_t* reply =
+        xcb_alloc_color_reply(connection_,
+                              xcb_alloc_color(connection_, screen_->default_colormap, channel(16),
+                                              channel(8), channel(0)),
+                              nullptr);
+    // A full colour map leaves black or white, whichever is nearer.
+    const unsigned grey = ((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF);
+    std::uint32_t pixel = grey >= 128 * 10 ? screen_->white_pixel : screen_->black_pixel;
+    if (reply != nullptr) pixel = reply->pixel;
+    std::free(reply);
+    return indexedPixels_[rgb] = pixel;
 }
 
 Font X11Platform::LabelFont(const ControlDesign& design) const {

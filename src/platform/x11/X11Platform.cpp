@@ -18,8 +18,10 @@ namespace {
 
 constexpr double kDefaultDpi = 96;
 
-// The resources the server keeps on the root window, as xrdb left them.
-std::string RootResources(xcb_connection_t* connection, xcb_window_t root) {
+// The resources the server keeps on the first screen's root window, as xrdb
+// left them.
+std::string RootResources(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     constexpr std::uint32_t kLongest = 1u << 20;  // in 4-byte units: far more than any xrdb
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(connection,
@@ -114,7 +116,7 @@ X11Platform::X11Platform(xcb_connection_t* connection, int screen)
       connection_(connection),
       screen_(ScreenOf(connection_, screen)),
       visual_(VisualOf(screen_)),
-      dpi_(ResourceDpi(RootResources(connection_, screen_->root))),
+      dpi_(ResourceDpi(RootResources(connection_))),
       twipsPerPixel_(static_cast<float>(1440.0 / dpi_)),
       text_(connection_, screen_, dpi_) {
     copyGc_ = xcb_generate_id(connection_);

@@ -135,6 +135,7 @@ class X11Platform final : public posix::LinuxPlatform {
     // Painting (X11Paint.cpp).
     std::uint32_t PixelOf(const Color& color) const;
     std::uint32_t RgbOf(std::uint32_t pixel) const;
+    std::uint32_t IndexedPixel(std::uint32_t rgb) const;
     void Invalidate(WindowState& state, const PixelRect& area);
     void InvalidateControl(WindowState& state, const posix::ControlModel& control);
     void PaintPending();
@@ -174,7 +175,8 @@ class X11Platform final : public posix::LinuxPlatform {
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     xcb_visualtype_t* visual_ = nullptr;
-    xcb_gcontext_t copyGc_ = 0;   // copies include child windows
+    mutable std::map<std::uint32_t, std::uint32_t> indexedPixels_;  // colour-map entries by RGB
+    xcb_gcontext_t copyGc_ = 0;                                     // copies include child windows
     xcb_gcontext_t paintGc_ = 0;  // outlines and fills, clipped per paint
     double dpi_;
     float twipsPerPixel_;

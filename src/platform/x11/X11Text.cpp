@@ -43,6 +43,14 @@ xcb_render_pictformat_t AlphaFormat(const xcb_render_query_pict_formats_reply_t&
     return 0;
 }
 
+bool IsDirect(const xcb_render_query_pict_formats_reply_t& reply, xcb_render_pictformat_t format) {
+    for (auto formats = xcb_render_query_pict_formats_formats_iterator(&reply); formats.rem > 0;
+         xcb_render_pictforminfo_next(&formats)) {
+        if (formats.data->id == format) return formats.data->type == XCB_RENDER_PICT_TYPE_DIRECT;
+    }
+    return false;
+}
+
 xcb_render_pictformat_t VisualFormat(const xcb_render_query_pict_formats_reply_t& reply,
                                      xcb_visualid_t visual) {
     for (auto screens = xcb_render_query_pict_formats_screens_iterator(&reply); screens.rem > 0;
@@ -140,8 +148,11 @@ const std::optional<Text::RenderFormats>& Text::Formats() {
         connection_, xcb_render_query_pict_formats(connection_), nullptr);
     if (reply == nullptr) return formats_;
     const RenderFormats found{AlphaFormat(*reply), VisualFormat(*reply, screen_->root_visual)};
+    // Composited onto a window of indexed colours the coverage came out as
+    // solid boxes (Xvfb at depth 8): there the text is stencilled.
+    const bool direct = IsDirect(*reply, found.window);
     std::free(reply);
-    if (found.alpha != 0 && found.window != 0) formats_ = found;
+    if (found.alpha != 0 && found.window != 0 && direct) formats_ = found;
     return formats_;
 }
 

@@ -25,9 +25,10 @@ struct TextColour {
 
 // Text on X windows: the shared rasteriser makes each text's coverage once,
 // the server keeps it as an 8-bit picture, and a solid colour is composited
-// through it over whatever the window shows (RENDER). Without RENDER the
-// coverage becomes a one-bit stencil (half coverage or more is ink) for a
-// plain fill, so the text is still there, only not smoothed.
+// through it over whatever the window shows (RENDER). Without RENDER, and on
+// displays of indexed colours, the coverage becomes a one-bit stencil (half
+// coverage or more is ink) for a plain fill, so the text is still there, only
+// not smoothed.
 class Text {
   public:
     Text(xcb_connection_t* connection, const xcb_screen_t* screen, double dpi);
