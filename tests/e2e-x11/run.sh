@@ -368,7 +368,23 @@ scenario_countdown_over_slow_window() {
     expect "Escape ends the tool with status 0" tool_ends_with 0 || return 1
 }
 
+# The started editor holds no descriptor of the tool's, only 0, 1 and 2.
+editor_holds_only_standard_descriptors() {
+    [[ "$(find "/proc/$1/fd" -mindepth 1 -printf '%f\n' | sort -n | tr '\n' ' ')" == "0 1 2 " ]]
+}
+
+# It got the signals as a program normally does: none of TERM, INT and HUP
+# blocked, PIPE not ignored.
+editor_signals_as_usual() {
+    local status="/proc/$1/status"
+    (($((0x$(sed -n 's/^SigBlk:\s*//p' "$status") & 0x4003)) == 0)) &&
+        (($((0x$(sed -n 's/^SigIgn:\s*//p' "$status") & 0x1000)) == 0))
+}
+
 scenario_full_run() {
+    local editor
+    # The tool inherits a descriptor that is not the editor's to have.
+    RUNNER=(bash -c 'exec 9</dev/null && exec "$@"' with-descriptor-9)
     start_tool
     wait_for_overlay || return 1
     select_region
@@ -387,6 +403,11 @@ scenario_full_run() {
         server_holds_no_picture || return 1
     expect "tool waits for the editor" tool_running || return 1
     expect "editor gets exactly one argument, the bitmap" editor_got_only_bitmap || return 1
+    editor="$(log_value "$EDITOR_DIR/editor-log.txt" pid)"
+    expect "the editor holds only descriptors 0, 1 and 2" \
+        editor_holds_only_standard_descriptors "$editor" || return 1
+    expect "the editor has none of TERM, INT and HUP blocked and PIPE not ignored" \
+        editor_signals_as_usual "$editor" || return 1
     expect "bitmap is the pattern's (10,20)-(109,69) (compare -metric AE 0)" \
         crop_of_pattern "$EDITOR_DIR/copy.bmp" || return 1
     touch "$EDITOR_DIR/quit"

@@ -27,10 +27,12 @@ struct GioLibrary {
     decltype(&::g_desktop_app_info_launch_uris_as_manager) LaunchAsManager = nullptr;
     decltype(&::g_app_launch_context_new) LaunchContextNew = nullptr;
     decltype(&::g_app_launch_context_unsetenv) LaunchContextUnsetenv = nullptr;
+    decltype(&::g_bus_get_sync) BusGetSync = nullptr;
     decltype(&::g_filename_to_uri) FilenameToUri = nullptr;
     decltype(&::g_object_unref) ObjectUnref = nullptr;
     decltype(&::g_error_free) ErrorFree = nullptr;
     decltype(&::g_free) Free = nullptr;
+    GDBusConnection* sessionBus = nullptr;  // held once connected, as GIO stays loaded
 };
 
 namespace {
@@ -65,6 +67,7 @@ std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
         Bind(library, "g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
         Bind(library, "g_app_launch_context_new", api->LaunchContextNew) &&
         Bind(library, "g_app_launch_context_unsetenv", api->LaunchContextUnsetenv) &&
+        Bind(library, "g_bus_get_sync", api->BusGetSync) &&
         Bind(library, "g_filename_to_uri", api->FilenameToUri) &&
         Bind(library, "g_object_unref", api->ObjectUnref) &&
         Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
@@ -101,10 +104,12 @@ void NotePid(GDesktopAppInfo*, GPid pid, gpointer started) {
     *static_cast<pid_t*>(started) = pid;
 }
 
-// In the child before it runs the editor: the editor must not inherit the
-// signals this program holds back.
-void PrepareChild(gpointer) {
-    Termination::ReleaseInChild();
+// Every descriptor of this process from 3 on closes when the editor is
+// executed, inherited ones too, so GIO need not close them in a copy of this
+// process: it then starts the editor without copying the process (vfork),
+// which saves milliseconds. False where the kernel cannot do it.
+bool CloseAllOnExec() {
+    return close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 
 int PollTimeout(std::uint32_t milliseconds) {
@@ -168,11 +173,23 @@ pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
     GList file{uri, nullptr, nullptr};
     GAppLaunchContext* context = api->LaunchContextNew();
     if (busHidden_) api->LaunchContextUnsetenv(context, kBusVariable);
+    // GIO announces the start on the session bus. Asked for here first, what
+    // that sets up (a thread, SIGPIPE ignored) is done before the signals are
+    // let through for the start. Without a bus this fails at once; the
+    // connection is GIO's shared one and stays for the program's life.
+    if (api->sessionBus == nullptr)
+        api->sessionBus = api->BusGetSync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     handOff_ = HandOff::Watch(document);  // before the start, so no opening goes unseen
+    int flags = G_SPAWN_DO_NOT_REAP_CHILD;
+    if (CloseAllOnExec()) flags |= G_SPAWN_LEAVE_DESCRIPTORS_OPEN;
     pid_t started = 0;
     GError* error = nullptr;
-    const gboolean ok = api->LaunchAsManager(app, &file, context, G_SPAWN_DO_NOT_REAP_CHILD,
-                                             PrepareChild, nullptr, NotePid, &started, &error);
+    gboolean ok = FALSE;
+    {
+        const SignalsLetThrough letThrough;
+        ok = api->LaunchAsManager(app, &file, context, static_cast<GSpawnFlags>(flags), nullptr,
+                                  nullptr, NotePid, &started, &error);
+    }
     api->Free(uri);
     api->ObjectUnref(context);
     api->ObjectUnref(app);
