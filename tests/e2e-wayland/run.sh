@@ -558,21 +558,9 @@ SCENARIOS=(
     "14b-fullscreen-full-run scenario_fullscreen_full_run"
 )
 
-RAN=0
 run_scenario() {
-    local name="$1" function="$2" status
-    REASON=
-    begin_scenario "$name"
-    "$function"
-    status=$?
-    if ((status == 1)); then # keep what shows what happened
-        for file in err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png; do
-            cp "$S/$file" "$ARTIFACTS/$name-$file" 2>/dev/null
-        done
-    fi
-    end_scenario
-    RAN=$((RAN + 1))
-    report_scenario "$name" "$status"
+    run_reported "$1" "$1" "$1-" "$2" \
+        err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png
 }
 
 main() {
@@ -588,15 +576,7 @@ main() {
         read -r name function <<<"$entry"
         [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
     done
-    if ((RAN == 0)); then
-        echo "no scenario matches \"$FILTER\""
-        exit 1
-    fi
-    if ((FAILURES > 0)); then
-        echo "$FAILURES scenario run(s) failed"
-        exit 1
-    fi
-    echo "all scenarios passed"
+    suite_verdict
 }
 
 main "$@"

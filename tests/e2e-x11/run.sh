@@ -904,21 +904,8 @@ SCENARIOS=(
     "15c-session-bus-found scenario_session_bus_found"
 )
 
-RAN=0
 run_scenario() {
-    local name="$1" function="$2" status
-    REASON=
-    begin_scenario "$name"
-    "$function"
-    status=$?
-    if ((status == 1)); then # keep what shows what happened
-        for file in windows.log err out frozen.png unfrozen.png; do
-            cp "$S/$file" "$ARTIFACTS/$WM_NAME-$name-$file" 2>/dev/null
-        done
-    fi
-    end_scenario
-    RAN=$((RAN + 1))
-    report_scenario "$WM_NAME/$name" "$status"
+    run_reported "$1" "$WM_NAME/$1" "$WM_NAME-$1-" "$2" windows.log err out frozen.png unfrozen.png
 }
 
 # A server of that depth with the pattern on its root. The pattern the checks
@@ -1026,15 +1013,7 @@ main() {
     done
     run_other_depths
     run_without_render
-    if ((RAN == 0)); then
-        echo "no scenario matches \"$FILTER\""
-        exit 1
-    fi
-    if ((FAILURES > 0)); then
-        echo "$FAILURES scenario run(s) failed"
-        exit 1
-    fi
-    echo "all scenarios passed"
+    suite_verdict
 }
 
 main "$@"

@@ -7,6 +7,7 @@
 
 REASON=
 FAILURES=0
+RAN=0
 
 # Runs a check; when it fails, REASON says what was expected. The check's
 # output is not wanted; its errors still show.
@@ -67,4 +68,39 @@ report_scenario() {
             FAILURES=$((FAILURES + 1))
             ;;
     esac
+}
+
+# Runs one scenario between the suite's begin_scenario and end_scenario and
+# reports it as LABEL. When it fails, the listed files of its folder ($S) are
+# kept in $ARTIFACTS, their names prefixed with PREFIX.
+# Usage: run_reported NAME LABEL PREFIX FUNCTION FILE...
+run_reported() {
+    local name="$1" label="$2" prefix="$3" function="$4" status file
+    shift 4
+    REASON=
+    begin_scenario "$name"
+    "$function"
+    status=$?
+    if ((status == 1)); then # keep what shows what happened
+        for file in "$@"; do
+            cp "$S/$file" "$ARTIFACTS/$prefix$file" 2>/dev/null
+        done
+    fi
+    end_scenario
+    RAN=$((RAN + 1))
+    report_scenario "$label" "$status"
+}
+
+# A suite's last word: it fails when its filter matched no scenario or when
+# any scenario failed.
+suite_verdict() {
+    if ((RAN == 0)); then
+        echo "no scenario matches \"$FILTER\""
+        exit 1
+    fi
+    if ((FAILURES > 0)); then
+        echo "$FAILURES scenario run(s) failed"
+        exit 1
+    fi
+    echo "all scenarios passed"
 }
