@@ -810,7 +810,7 @@ scenario_sigterm_at_message() {
     expect "both temporary files exist while it is open" expect_temp_pair || return 1
     kill -s TERM "$TOOL_PID"
     expect "SIGTERM ends the tool within 5 s" wait_tool_end 5 || return 1
-    expect "with status 143" test "$TOOL_STATUS" == 143 || return 1
+    expect "with status 143 (it was $TOOL_STATUS)" test "$TOOL_STATUS" == 143 || return 1
     expect "no Qel file left" no_temp_files || return 1
 }
 
@@ -866,7 +866,7 @@ session_bus_run() {
     expect "both temporary files exist while the editor runs" expect_temp_pair || return 1
     kill -s TERM "$TOOL_PID"
     expect "SIGTERM ends the tool within 5 s" wait_tool_end 5 || return 1
-    expect "with status 143" test "$TOOL_STATUS" == 143 || return 1
+    expect "with status 143 (it was $TOOL_STATUS)" test "$TOOL_STATUS" == 143 || return 1
     expect "no Qel file left" no_temp_files || return 1
 }
 

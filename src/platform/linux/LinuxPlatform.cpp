@@ -74,10 +74,15 @@ Handle LinuxPlatform::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
 
 std::uint32_t LinuxPlatform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
     FlushDisplay();
-    const std::optional<std::uint32_t> result =
-        editor_.Wait(handle, milliseconds, termination_.Fd());
-    if (!result) EndBySignal(termination_.Take());
-    return *result;
+    for (;;) {
+        const std::optional<std::uint32_t> result =
+            editor_.Wait(handle, milliseconds, termination_.Fd());
+        if (result) return *result;
+        // The descriptor showed a signal that a thread letting it through
+        // took first; that thread sends it again, so the wait goes on.
+        const int signal = termination_.Take();
+        if (signal != 0) EndBySignal(signal);
+    }
 }
 
 bool LinuxPlatform::CloseHandle(Handle handle) {
