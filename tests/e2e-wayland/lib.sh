@@ -5,6 +5,7 @@
 # Sourced by tests/e2e-wayland/run.sh.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/process.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/pictures.sh"
 POLL_SECONDS=0.05
 NOBODY=65534
 
@@ -110,7 +111,7 @@ key() { client wtype -s 300 -k "$1"; }
 # Paints a random-noise picture on an output, for that output's pixel size.
 paint_background() {
     local output="$1" size="$2" file="$WORK/$1-$2-$3.png"
-    [[ -e "$file" ]] || convert -size "$size" xc: +noise Random -type TrueColor -depth 8 "$file"
+    [[ -e "$file" ]] || noise_picture "$file" "$size"
     chmod 644 "$file"
     sway_msg output "$output" bg "$file" fill || return 1
     BACKGROUND="$file"

@@ -226,11 +226,7 @@ scenario_right_click_idle() {
     start_tool
     wait_for_overlay || return 1
     click_at 300 300 button3
-    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
-    expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$SETTINGS" "2d 32 30 0d 0a" ||
-        return 1
-    expect "no temporary file" no_temp_files || return 1
-    expect "editor never started" fails editor_started || return 1
+    expect_cancelled_end "$SETTINGS" "2d 32 30 0d 0a"
 }
 
 # A right click while selecting drops the rectangle: the next left click
@@ -386,7 +382,7 @@ mutter_desktop() {
     expect "its remote desktop session gives a pointer and a keyboard" start_mutter_input ||
         return 1
     if [[ -n "${1:-}" ]]; then
-        convert -seed 7 -size 1280x720 xc:gray +noise Random -depth 8 png24:"$S/portal.png"
+        noise_picture "$S/portal.png" 1280x720
         chmod 644 "$S/portal.png"
         expect "the stand-in portal owns its name" start_fake_portal "$S/portal.png" "$1" ||
             return 1
@@ -482,8 +478,7 @@ portal_desktop() {
     desktop 1280x1024 1 && with_peer || return 1
     expect "a private session bus starts" start_private_bus || return 1
     PORTAL_PICTURE="$WORK/portal-1280x1024.png"
-    [[ -e "$PORTAL_PICTURE" ]] ||
-        convert -seed 5 -size 1280x1024 xc:gray +noise Random -depth 8 png24:"$PORTAL_PICTURE"
+    [[ -e "$PORTAL_PICTURE" ]] || noise_picture "$PORTAL_PICTURE" 1280x1024
     chmod 644 "$PORTAL_PICTURE"
     expect "the stand-in portal owns its name" start_fake_portal "$PORTAL_PICTURE" "$@" || return 1
     RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"

@@ -446,11 +446,7 @@ scenario_right_click_idle() {
     start_tool
     wait_for_overlay || return 1
     xdotool mousemove 300 300 click 3
-    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
-    expect "settings normalised to 2D 32 30 0D 0A" file_bytes_are "$SETTINGS" "2d 32 30 0d 0a" ||
-        return 1
-    expect "no temporary file" no_temp_files || return 1
-    expect "editor never started" fails editor_started || return 1
+    expect_cancelled_end "$SETTINGS" "2d 32 30 0d 0a"
 }
 
 # The hint text takes the mouse: a right press on it is dropped, where it

@@ -70,6 +70,17 @@ report_scenario() {
     esac
 }
 
+# The end of a run a right click cancelled before anything was selected:
+# status 0, the settings file holding BYTES (hex, as file_bytes_are takes
+# them), no temporary file, no editor.
+expect_cancelled_end() {
+    local settings="$1" bytes="$2"
+    expect "right click while idle ends the tool with status 0" tool_ends_with 0 || return 1
+    expect "settings normalised to ${bytes^^}" file_bytes_are "$settings" "$bytes" || return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "editor never started" fails editor_started
+}
+
 # Runs one scenario between the suite's begin_scenario and end_scenario and
 # reports it as LABEL. When it fails, the listed files of its folder ($S) are
 # kept in $ARTIFACTS, their names prefixed with PREFIX.

@@ -3,6 +3,7 @@
 # tests/e2e/lib.sh, tests/e2e-x11/lib.sh and, through the first, bench/run.sh.
 
 source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/pictures.sh"
 
 # A display number with no server, from FIRST_DISPLAY on, so that runs that
 # start servers at once pick from ranges of their own.
@@ -44,6 +45,6 @@ stop_xvfb() {
 # Paints a random-noise picture of the screen's size on the X root window.
 paint_pattern() {
     local file="$1" width="$2" height="$3"
-    convert -size "${width}x${height}" xc: +noise Random -type TrueColor -depth 8 "$file"
+    noise_picture "$file" "${width}x${height}"
     display -window root "$file" >/dev/null 2>&1 || true # exits non-zero, the root is painted
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "Decoder.h"
 #include "common/Failure.h"
@@ -80,6 +81,14 @@ class Child {
     std::string buffer_;
 };
 
+// A picture of random pixels, as binary PPM, for ImageMagick to turn into a PNG.
+void WriteNoisePicture(const fs::path& file, int width, int height) {
+    std::mt19937 random(7);
+    std::ofstream out(file, std::ios::binary);
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    for (int i = 0; i < width * height * 3; ++i) out.put(static_cast<char>(random() & 0xFF));
+}
+
 class PortalScreenshot : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -89,8 +98,9 @@ class PortalScreenshot : public ::testing::Test {
         fs::create_directory(dir_ / "bus");
         fs::create_directory(dir_ / "made");
         png_ = dir_ / "picture.png";
+        WriteNoisePicture(dir_ / "picture.ppm", 41, 29);
         const std::string make =
-            "convert -seed 7 -size 41x29 xc:gray +noise Random png24:'" + png_.string() + "'";
+            "convert '" + (dir_ / "picture.ppm").string() + "' '" + png_.string() + "'";
         ASSERT_EQ(std::system(make.c_str()), 0);
 
         bus_ = std::make_unique<Child>(std::vector<std::string>{
