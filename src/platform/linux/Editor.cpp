@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "common/Failure.h"
 #include "platform/linux/Termination.h"
@@ -23,6 +24,10 @@ namespace vantrel::posix {
 struct GioLibrary {
     decltype(&::g_app_info_get_default_for_type) GetDefaultForType = nullptr;
     decltype(&::g_app_info_get_id) GetId = nullptr;
+    decltype(&::g_app_info_get_commandline) GetCommandline = nullptr;
+    decltype(&::g_shell_parse_argv) ShellParseArgv = nullptr;
+    decltype(&::g_find_program_in_path) FindProgramInPath = nullptr;
+    decltype(&::g_strfreev) Strfreev = nullptr;
     decltype(&::g_desktop_app_info_new) DesktopAppInfoNew = nullptr;
     decltype(&::g_desktop_app_info_launch_uris_as_manager) LaunchAsManager = nullptr;
     decltype(&::g_app_launch_context_new) LaunchContextNew = nullptr;
@@ -63,6 +68,10 @@ std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
     const bool complete =
         Bind(library, "g_app_info_get_default_for_type", api->GetDefaultForType) &&
         Bind(library, "g_app_info_get_id", api->GetId) &&
+        Bind(library, "g_app_info_get_commandline", api->GetCommandline) &&
+        Bind(library, "g_shell_parse_argv", api->ShellParseArgv) &&
+        Bind(library, "g_find_program_in_path", api->FindProgramInPath) &&
+        Bind(library, "g_strfreev", api->Strfreev) &&
         Bind(library, "g_desktop_app_info_new", api->DesktopAppInfoNew) &&
         Bind(library, "g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
         Bind(library, "g_app_launch_context_new", api->LaunchContextNew) &&
@@ -90,14 +99,23 @@ bool SessionBusAround() {
     return runtime != nullptr && *runtime != '\0' && IsSocket(std::string(runtime) + "/bus");
 }
 
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
+// The file the editor's own process runs, "" when its entry starts it
+// through a wrapper or it cannot be found.
+std::string EditorExecutable(GioLibrary& api, GDesktopAppInfo* app) {
+    const char* commandLine = api.GetCommandline(reinterpret_cast<GAppInfo*>(app));
+    gchar** words = nullptr;
+    if (commandLine == nullptr || !api.ShellParseArgv(commandLine, nullptr, &words, nullptr))
+        return {};
+    std::vector<std::string> parsed;
+    for (gchar** word = words; *word != nullptr; ++word) parsed.emplace_back(*word);
+    api.Strfreev(words);
+    const std::string program = EditorProgramOf(parsed);
+    if (program.empty()) return {};
+    gchar* found = api.FindProgramInPath(program.c_str());
+    if (found == nullptr) return {};
+    std::string path = found;
+    api.Free(found);
+    return path;
 }
 
 void NotePid(GDesktopAppInfo*, GPid pid, gpointer started) {
@@ -179,7 +197,8 @@ pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
     // connection is GIO's shared one and stays for the program's life.
     if (api->sessionBus == nullptr)
         api->sessionBus = api->BusGetSync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    handOff_ = HandOff::Watch(document);  // before the start, so no opening goes unseen
+    handOff_ = HandOff::Watch(
+        document, EditorExecutable(*api, app));  // before the start, so no opening goes unseen
     int flags = G_SPAWN_DO_NOT_REAP_CHILD;
     if (CloseAllOnExec()) flags |= G_SPAWN_LEAVE_DESCRIPTORS_OPEN;
     pid_t started = 0;

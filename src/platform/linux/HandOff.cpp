@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/linux/Clock.h"
 
@@ -22,6 +25,9 @@ namespace {
 // counted: each one only makes the holders be looked up again. This bound
 // covers anything that could hold the file without the queue noticing.
 constexpr int kLookAgainMs = 1000;
+// A bound on the descriptors kept for instances; more processes of one
+// program than this are not a single-instance editor.
+constexpr std::size_t kMostInstances = 64;
 
 using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
 
@@ -57,6 +63,19 @@ bool HasOpen(const std::string& processFolder, const std::string& path) {
     return false;
 }
 
+// Whether the process runs that very file (a link to it counts the same).
+bool Runs(const std::string& processFolder, const FileIdentity& program) {
+    struct stat info {};
+    return stat((processFolder + "/exe").c_str(), &info) == 0 && info.st_dev == program.device &&
+           info.st_ino == program.inode;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& program) {
+    struct stat info {};
+    if (program.empty() || stat(program.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
 std::string CanonicalPath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return path;
@@ -79,7 +98,8 @@ bool HeldOpenByAnotherProcess(const std::string& path) {
     return false;
 }
 
-std::unique_ptr<HandOff> HandOff::Watch(const std::string& document) {
+std::unique_ptr<HandOff> HandOff::Watch(const std::string& document, const std::string& program,
+                                        Limits limits) {
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
     if (inotify_add_watch(fd, document.c_str(),
@@ -87,48 +107,117 @@ std::unique_ptr<HandOff> HandOff::Watch(const std::string& document) {
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<HandOff>(new HandOff(fd, CanonicalPath(document)));
+    return std::unique_ptr<HandOff>(
+        new HandOff(fd, CanonicalPath(document), IdentityOf(program), limits));
 }
 
 HandOff::~HandOff() {
+    for (const auto& instance : instances_) close(instance.second);
     close(fd_);
 }
 
 void HandOff::Drain() {
     alignas(inotify_event) char buffer[4096];
+    bool openedNow = false;
     for (;;) {
         const ssize_t got = read(fd_, buffer, sizeof(buffer));
-        if (got <= 0) return;
+        if (got <= 0) break;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // A full queue lost events: an opening among them is likely, and
             // whether the file is still held is looked up either way.
-            if ((event->mask & (IN_OPEN | IN_Q_OVERFLOW)) != 0) opened_ = true;
+            if ((event->mask & (IN_OPEN | IN_Q_OVERFLOW)) != 0) openedNow = true;
             if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) gone_ = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
+    if (!openedNow) return;
+    opened_ = true;
+    // The opener may be an instance that is only now starting (activated over
+    // D-Bus): each opening is a moment when the one that took the file runs.
+    NoteInstances();
+}
+
+void HandOff::NoteInstances() {
+    if (!program_) return;
+    const Directory processes = OpenDirectory("/proc");
+    if (!processes) return;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(processes.get())) {
+        if (instances_.size() >= kMostInstances) return;
+        if (!IsNumber(entry->d_name)) continue;
+        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (pid == self || instances_.count(pid) != 0) continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        if (!OwnedByThisUser(folder) || !Runs(folder, *program_)) continue;
+        const int pidfd = OpenPidFd(pid);
+        if (pidfd >= 0) instances_.emplace(pid, pidfd);
+    }
+}
+
+void HandOff::ForgetEndedInstances() {
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        pollfd ended{it->second, POLLIN, 0};
+        if (poll(&ended, 1, 0) > 0) {
+            close(it->second);
+            it = instances_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool HandOff::StillTaken() {
+    return !instances_.empty() || HeldOpenByAnotherProcess(path_);
+}
+
+// How long to sleep when nothing happens: instances and the file's events
+// wake the wait themselves; a holder without an instance is looked up again.
+std::int64_t HandOff::NextLook(std::int64_t now, std::int64_t firstOpenBy,
+                               std::int64_t latest) const {
+    if (!opened_) return firstOpenBy - now;
+    if (!instances_.empty()) return latest - now;
+    return std::min<std::int64_t>(kLookAgainMs, latest - now);
 }
 
 bool HandOff::Wait(int interruptFd) {
-    const std::int64_t firstOpenBy = NowMs() + std::int64_t{kFirstOpenSeconds} * 1000;
-    const std::int64_t latest = NowMs() + std::int64_t{kLongestHours} * 3600 * 1000;
+    const std::int64_t start = NowMs();
+    const std::int64_t firstOpenBy = start + limits_.firstOpenMs;
+    const std::int64_t latest = start + limits_.longestMs;
+    NoteInstances();  // the started process has ended: what it handed to runs now
     for (;;) {
         Drain();
+        ForgetEndedInstances();
         if (gone_) return true;
         const std::int64_t now = NowMs();
-        std::int64_t timeout = 0;
-        if (opened_) {
-            if (now >= latest || !HeldOpenByAnotherProcess(path_)) return true;
-            timeout = std::min<std::int64_t>(kLookAgainMs, latest - now);
-        } else {
-            if (now >= firstOpenBy) return true;
-            timeout = firstOpenBy - now;
-        }
-        pollfd ready[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
-        if (poll(ready, 2, static_cast<int>(timeout)) < 0 && errno != EINTR) return true;
+        if (!opened_ ? now >= firstOpenBy : now >= latest || !StillTaken()) return true;
+        std::vector<pollfd> ready{{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+        for (const auto& instance : instances_) ready.push_back({instance.second, POLLIN, 0});
+        const auto timeout =
+            std::clamp<std::int64_t>(NextLook(now, firstOpenBy, latest), 0, INT_MAX);
+        if (poll(ready.data(), ready.size(), static_cast<int>(timeout)) < 0 && errno != EINTR)
+            return true;
         if ((ready[1].revents & POLLIN) != 0) return false;
     }
+}
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+std::string EditorProgramOf(const std::vector<std::string>& commandLine) {
+    if (commandLine.empty() || commandLine.front().empty()) return {};
+    const bool onlyOptionsAndCodes =
+        std::all_of(commandLine.begin() + 1, commandLine.end(), [](const std::string& word) {
+            return !word.empty() && (word.front() == '-' || word.front() == '%');
+        });
+    return onlyOptionsAndCodes ? commandLine.front() : std::string();
 }
 
 }  // namespace vantrel::posix
