@@ -512,10 +512,13 @@ portal_failure() {
     key Return
     expect "Return closes it; the tool ends with status 1" tool_ends_with 1 || return 1
     expect "no temporary file" no_temp_files || return 1
-    expect "no file of the portal's left" fails portal_files_left
+    expect "no file of the portal's left" fails portal_files_left || return 1
+    if [[ "$answer" == none || "$answer" == late ]]; then
+        expect "a portal that did not answer is not asked again" test "$(portal_requests)" == 1
+    fi
 }
 
-scenario_portal_cancel() { portal_failure cancel 'the screenshot portal refused: the user cancelled'; }
+scenario_portal_cancel() { portal_failure cancel 'the screenshot portal refused: the desktop cancelled or refused the screenshot (code 1)'; }
 scenario_portal_other() { portal_failure other 'the screenshot portal refused: the screenshot was not'; }
 scenario_portal_late() { portal_failure late 'no answer from the screenshot portal within 3 seconds'; }
 scenario_portal_none() { portal_failure none 'no answer from the screenshot portal within 3 seconds'; }

@@ -124,5 +124,41 @@ TEST_F(PngPicture, WhatIsNoPngFailsNamingTheFile) {
     }
 }
 
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A small file whose header declares 32767×32767 pixels (4 GB to decode) is
+// refused before anything is allocated for it.
+TEST_F(PngPicture, AHugeDeclaredSizeIsRefusedBeforeDecoding) {
+    std::string bytes;
+    {
+        std::ifstream in(WritePng("small", ""), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+    PutBigEndian(bytes, 16, 32767);
+    PutBigEndian(bytes, 20, 32767);
+    PutBigEndian(bytes, 29, Crc32(bytes.substr(12, 17)));
+    const fs::path bomb = dir_ / "bomb.png";
+    std::ofstream(bomb, std::ios::binary) << bytes;
+    try {
+        ReadPng(bomb.string(), 4 * 1920 * 1080);
+        ADD_FAILURE() << "the bomb was read";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.Description().find("32767×32767"), std::string::npos)
+            << failure.Description();
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::wayland

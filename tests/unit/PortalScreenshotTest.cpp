@@ -210,8 +210,10 @@ TEST_F(PortalScreenshot, EachFailureNamesItsReasonAndLeavesNoFile) {
         const char* reason;
     };
     const Case cases[] = {
-        {"cancel", 0, kAnswerLimit, "the screenshot portal refused: the user cancelled"},
+        {"cancel", 0, kAnswerLimit,
+         "the screenshot portal refused: the desktop cancelled or refused the screenshot"},
         {"other", 0, kAnswerLimit, "the screenshot portal refused: the screenshot was not allowed"},
+        {"other", 0, kAnswerLimit, "taken back with: "},
         {"bad-png", 0, kAnswerLimit, "cannot be read as a PNG"},
         {"none", 0, milliseconds(700), "no answer from the screenshot portal within 0.7 seconds"},
         {"late", 3000, milliseconds(500),
@@ -263,6 +265,31 @@ TEST_F(PortalScreenshot, OnlyAFreshFileOfOursWithOneNameCountsAsMadeForTheReques
                  {"missing.png", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(MadeForRequest((dir_ / c.name).string(), sent), c.made) << c.name;
+    }
+}
+
+// File systems that keep whole seconds, or even seconds, cut the time a
+// fresh picture was written to below the moment the request was sent.
+TEST_F(PortalScreenshot, AFreshFileCountsOnFileSystemsWithCoarseTimes) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const time_t odd = now.tv_sec - (now.tv_sec % 2 == 0 ? 1 : 0);
+    const timespec sent{odd, 500'000'000};
+    const struct {
+        const char* name;
+        timespec written;
+        bool made;
+    } cases[] = {
+        {"whole-second.png", {odd, 0}, true},  // the second the request was sent in
+        {"even-second.png", {odd - 1, 0}, true},  {"second-before.png", {odd - 2, 0}, false},
+        {"even-before.png", {odd - 3, 0}, false}, {"exact-before.png", {odd, 499'999'999}, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir_ / c.name;
+        std::ofstream(file) << "x";
+        const timespec times[2] = {c.written, c.written};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        EXPECT_EQ(MadeForRequest(file.string(), sent), c.made) << c.name;
     }
 }
 

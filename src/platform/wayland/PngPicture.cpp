@@ -79,7 +79,7 @@ std::uint32_t OverBlack(std::uint32_t argb) {
 
 }  // namespace
 
-Picture ReadPng(const std::string& path) {
+Picture ReadPng(const std::string& path, std::uint64_t mostPixels) {
     const PngLibrary& png = Png();
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -89,6 +89,14 @@ Picture ReadPng(const std::string& path) {
         image.height > kLargestSide) {
         png.Free(&image);
         ThrowUnreadable(path, "its size is out of range");
+    }
+    // A small file may declare a huge picture: it is refused before libpng
+    // allocates and inflates it.
+    if (std::uint64_t{image.width} * image.height > mostPixels) {
+        const std::string size = std::to_string(image.width) + "×" + std::to_string(image.height);
+        png.Free(&image);
+        ThrowUnreadable(path,
+                        ("it declares " + size + " pixels, far more than the screen has").c_str());
     }
     image.format = kWordOrder;
     Picture picture;

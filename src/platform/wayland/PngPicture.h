@@ -14,7 +14,8 @@ struct Picture {
 };
 
 // Reads a PNG file with libpng, loaded on first use. Transparent pixels are
-// laid over black. Throws Failure naming the file and libpng's reason.
-Picture ReadPng(const std::string& path);
+// laid over black. Throws Failure naming the file and libpng's reason, and
+// refuses, before decoding anything, a picture of more than `mostPixels`.
+Picture ReadPng(const std::string& path, std::uint64_t mostPixels = UINT64_MAX);
 
 }  // namespace vantrel::wayland

@@ -2,7 +2,9 @@
 // not let ordinary programs copy outputs themselves.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/Failure.h"
@@ -39,10 +41,13 @@ class PortalCapture final : public CaptureSource {
     // The portal's picture is the whole layout. Where its size differs from
     // the layout's picture (a compositor that shoots in logical pixels, say),
     // it is stretched to fit, so that every output still gets its part.
+    // A portal that did not answer is not asked again in this run: the
+    // start-up's second try would only double the user's wait.
     DesktopPicture Capture() override {
-        Picture shot = TakePortalScreenshot(AnswerLimit());
+        if (silence_) throw *silence_;
         DesktopPicture picture{connection_.MakeLayout(), {}};
         const Layout& layout = picture.layout;
+        Picture shot = Shoot(layout);
         if (shot.width == layout.Width() && shot.height == layout.Height()) {
             picture.pixels = std::move(shot.pixels);
             return picture;
@@ -58,7 +63,25 @@ class PortalCapture final : public CaptureSource {
     }
 
   private:
+    // Far more pixels than the layout has is no screenshot of it, whatever
+    // the file's size: such a picture is refused before it is decoded.
+    static constexpr std::uint64_t kMostPixelsPerLayoutPixel = 4;
+
+    Picture Shoot(const Layout& layout) {
+        const std::uint64_t mostPixels = kMostPixelsPerLayoutPixel *
+                                         static_cast<std::uint64_t>(layout.Width()) *
+                                         static_cast<std::uint64_t>(layout.Height());
+        bool answered = false;
+        try {
+            return TakePortalScreenshot(AnswerLimit(), mostPixels, &answered);
+        } catch (const Failure& failure) {
+            if (!answered) silence_ = failure;
+            throw;
+        }
+    }
+
     Connection& connection_;
+    std::optional<Failure> silence_;  // how the portal failed to answer
 };
 
 }  // namespace

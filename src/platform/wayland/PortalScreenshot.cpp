@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -153,6 +154,37 @@ bool NotBefore(const timespec& time, const timespec& start) {
            (time.tv_sec == start.tv_sec && time.tv_nsec >= start.tv_nsec);
 }
 
+// A time stamp without nanoseconds comes from a file system that cuts times
+// to whole seconds (ext3, some network ones) or to even seconds (FAT): the
+// moment the request was sent is cut the same way before the comparison.
+bool WrittenSince(const timespec& written, const timespec& sent) {
+    if (written.tv_nsec != 0) return NotBefore(written, sent);
+    const time_t step = written.tv_sec % 2 == 0 ? 2 : 1;
+    return written.tv_sec >= sent.tv_sec - sent.tv_sec % step;
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// How a stored refusal is taken back, with the tool this machine has.
+std::string HowToAllowAgain() {
+    return OnPath("flatpak")
+               ? "flatpak permission-set screenshot screenshot \"\" yes"
+               : "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                 "--object-path /org/freedesktop/impl/portal/PermissionStore --method "
+                 "org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true "
+                 "screenshot \"\" \"['yes']\"";
+}
+
 bool HasPngName(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ending = path.substr(path.size() - 4);
@@ -191,7 +223,8 @@ class Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
-    Answer Ask();
+    // `answered`, when given, is false until the portal has answered.
+    Answer Ask(bool* answered);
 
   private:
     void Connect();
@@ -383,7 +416,8 @@ Answer Request::AwaitAnswer(const std::string& owner, const std::string& handle)
     ThrowNoAnswer();
 }
 
-Answer Request::Ask() {
+Answer Request::Ask(bool* answered) {
+    if (answered != nullptr) *answered = false;
     Connect();
     const std::string owner = FindPortal();
     WatchOwner(owner);
@@ -393,7 +427,9 @@ Answer Request::Ask() {
     Listen(owner, predicted);
     const std::string handle = Call(owner, token);
     if (handle != predicted) Listen(owner, handle);  // a portal older than handle tokens
-    return AwaitAnswer(owner, handle);
+    Answer answer = AwaitAnswer(owner, handle);
+    if (answered != nullptr) *answered = true;
+    return answer;
 }
 
 std::string PathOfAnswer(const Answer& answer) {
@@ -401,12 +437,17 @@ std::string PathOfAnswer(const Answer& answer) {
         case kAnswerSuccess:
             break;
         case kAnswerCancelled:
+            // Some desktops answer every failure of theirs so, not only a
+            // user's cancel.
             throw Failure(FailureNumber::PermissionDenied,
-                          "the screenshot portal refused: the user cancelled");
+                          "the screenshot portal refused: the desktop cancelled or refused the "
+                          "screenshot (code 1)");
         case kAnswerOther:
             throw Failure(FailureNumber::PermissionDenied,
                           "the screenshot portal refused: the screenshot was not allowed or "
-                          "could not be taken");
+                          "could not be taken (code 2). A refusal the desktop stored for good "
+                          "is taken back with: " +
+                              HowToAllowAgain());
         default:
             throw Failure(FailureNumber::InternalError,
                           "the screenshot portal gave an unknown answer (" +
@@ -438,21 +479,22 @@ bool MadeForRequest(const std::string& path, const timespec& sent) {
     struct stat info {};
     if (!HasPngName(path) || lstat(path.c_str(), &info) != 0) return false;
     return S_ISREG(info.st_mode) && info.st_uid == getuid() && info.st_nlink == 1 &&
-           NotBefore(info.st_mtim, sent) && NotBefore(info.st_ctim, sent);
+           WrittenSince(info.st_mtim, sent) && WrittenSince(info.st_ctim, sent);
 }
 
-Picture TakePortalScreenshot(std::chrono::milliseconds limit) {
+Picture TakePortalScreenshot(std::chrono::milliseconds limit, std::uint64_t mostPixels,
+                             bool* answered) {
     const timespec sent = FileClockNow();
     Answer answer;
     {
         Request request(limit);
-        answer = request.Ask();
+        answer = request.Ask(answered);
     }
     const std::string path = PathOfAnswer(answer);
     // Checked before reading, so that what we read cannot change what we delete.
     const bool ours = MadeForRequest(path, sent);
     try {
-        Picture picture = ReadPng(path);
+        Picture picture = ReadPng(path, mostPixels);
         if (ours) unlink(path.c_str());
         return picture;
     } catch (...) {
