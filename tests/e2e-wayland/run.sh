@@ -410,6 +410,9 @@ scenario_mutter_without_portal() {
     start_tool
     expect "standard error says there is no portal" \
         wait_until 20 stderr_says 'no screenshot portal on the session bus' || return 1
+    expect "and what the compositor lacks" stderr_says \
+        'offers no screencopy (zwlr_screencopy_manager_v1) and no layer shell (zwlr_layer_shell_v1), so the screenshot portal was asked instead: ' ||
+        return 1
     # The report is up once it has the keyboard: libdecor may take a while
     # to frame it.
     expect "the report takes the keyboard" wait_until 20 peer_lost_keyboard || return 1

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/Layout.h"
@@ -30,6 +31,9 @@ std::unique_ptr<CaptureSource> MakeScreencopySource(Connection& connection);
 
 // Through the desktop's screenshot portal on the session bus, for
 // compositors that do not let ordinary programs copy outputs.
-std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection);
+// `why`, when not empty, says why the portal is asked (what the compositor
+// lacks); a failure of the portal's is told after it.
+std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection,
+                                                const std::string& why = {});
 
 }  // namespace vantrel::wayland

@@ -36,7 +36,8 @@ std::chrono::milliseconds AnswerLimit() {
 
 class PortalCapture final : public CaptureSource {
   public:
-    explicit PortalCapture(Connection& connection) : connection_(connection) {}
+    PortalCapture(Connection& connection, std::string why)
+        : connection_(connection), why_(std::move(why)) {}
 
     // The portal's picture is the whole layout. Where its size differs from
     // the layout's picture (a compositor that shoots in logical pixels, say),
@@ -75,19 +76,22 @@ class PortalCapture final : public CaptureSource {
         try {
             return TakePortalScreenshot(AnswerLimit(), mostPixels, &answered);
         } catch (const Failure& failure) {
-            if (!answered) silence_ = failure;
-            throw;
+            const Failure told =
+                why_.empty() ? failure : Failure(failure.Number(), why_ + failure.Description());
+            if (!answered) silence_ = told;
+            throw told;
         }
     }
 
     Connection& connection_;
+    std::string why_;
     std::optional<Failure> silence_;  // how the portal failed to answer
 };
 
 }  // namespace
 
-std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection) {
-    return std::make_unique<PortalCapture>(connection);
+std::unique_ptr<CaptureSource> MakePortalSource(Connection& connection, const std::string& why) {
+    return std::make_unique<PortalCapture>(connection, why);
 }
 
 }  // namespace vantrel::wayland

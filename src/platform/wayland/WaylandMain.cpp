@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 #include "platform/linux/Backends.h"
@@ -66,6 +67,15 @@ const char* MissingInterface(const wayland::Connection& connection, const Routes
     return nullptr;
 }
 
+// Why the screen is read through the portal, for its failures: what the
+// compositor lacks, unless the portal was chosen by the variable.
+std::string WhyPortal(const wayland::Connection& connection, const Routes& routes) {
+    if (routes.screencopy || connection.screencopy != nullptr) return {};
+    std::string lacks = "this compositor offers no screencopy (zwlr_screencopy_manager_v1)";
+    if (connection.layerShell == nullptr) lacks += " and no layer shell (zwlr_layer_shell_v1)";
+    return lacks + ", so the screenshot portal was asked instead: ";
+}
+
 }  // namespace
 
 int RunOnWayland() {
@@ -102,8 +112,9 @@ int RunOnWayland() {
             std::fprintf(stderr, "vantrel: the compositor offers no %s\n", missing);
             return kFailed;
         }
-        auto capture = routes.screencopy ? wayland::MakeScreencopySource(*connection)
-                                         : wayland::MakePortalSource(*connection);
+        auto capture = routes.screencopy
+                           ? wayland::MakeScreencopySource(*connection)
+                           : wayland::MakePortalSource(*connection, WhyPortal(*connection, routes));
         // A fullscreen window fills its whole output, so the overlay's
         // surfaces do too.
         wayland::WaylandPlatform platform(
