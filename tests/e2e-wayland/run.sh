@@ -318,6 +318,30 @@ scenario_scale_2() {
     expect_clean_end
 }
 
+# A turned or mirrored output (sway's transform; SHOWN is its size as the
+# user sees it): the frozen picture, the overlay and the crop are the screen
+# as the user sees it. grim turns the output's frames itself.
+turned_output_run() {
+    local transform="$1" shown="$2"
+    expect "headless sway starts with its output turned: $transform" \
+        start_sway 1280x1024 1 "output HEADLESS-1 transform $transform" || return 1
+    paint_background HEADLESS-1 "$shown" a || return 1
+    expect "the background is shown" wait_until 20 output_shows HEADLESS-1 "$BACKGROUND" ||
+        return 1
+    with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    expect "the overlay shows the frozen picture pixel for pixel" \
+        wait_until 10 frozen_region_matches 1000x80+0+0 "$REFERENCE" || return 1
+    select_region 10 20 110 70 || return 1
+    expect_capture_of 100x50+10+20 || return 1
+    expect_clean_end
+}
+
+scenario_turned_90() { turned_output_run 90 1024x1280; }
+scenario_turned_180() { turned_output_run 180 1280x1024; }
+scenario_mirrored_270() { turned_output_run flipped-270 1024x1280; }
+
 # A second output of another size to the right of the first. The peer lies
 # on it under the pointer, which it loses once the overlay covers that
 # output too.
@@ -538,6 +562,9 @@ SCENARIOS=(
     "5-no-default-editor scenario_no_default_editor"
     "6-frozen-after-background-change scenario_frozen"
     "7-scale-2 scenario_scale_2"
+    "7b-turned-90 scenario_turned_90"
+    "7c-turned-180 scenario_turned_180"
+    "7d-mirrored-270 scenario_mirrored_270"
     "8-second-output scenario_second_output"
     "8b-across-the-seam scenario_across_the_seam"
     "9-compositor-gone scenario_compositor_gone"

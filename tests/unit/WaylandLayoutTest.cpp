@@ -133,3 +133,31 @@ TEST(WaylandLayout, PlaceIntoCopiesOrEnlargesAndStaysInsideTheTarget) {
 
 }  // namespace
 }  // namespace vantrel::wayland
+
+namespace vantrel::wayland {
+namespace {
+
+// An output's own pixels, 3×2, as each transform shows them. 90, 180 and
+// mirrored 270 are checked against the real compositor end to end.
+TEST(WaylandLayout, TurnsAnOutputsPixelsAsItsTransformShowsThem) {
+    const std::vector<std::uint32_t> own = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        int transform;
+        int width, height;
+        std::vector<std::uint32_t> shown;
+    };
+    const Case cases[] = {
+        {0, 3, 2, {1, 2, 3, 4, 5, 6}}, {1, 2, 3, {4, 1, 5, 2, 6, 3}}, {2, 3, 2, {6, 5, 4, 3, 2, 1}},
+        {3, 2, 3, {3, 6, 2, 5, 1, 4}}, {4, 3, 2, {3, 2, 1, 6, 5, 4}}, {5, 2, 3, {1, 4, 2, 5, 3, 6}},
+        {6, 3, 2, {4, 5, 6, 1, 2, 3}}, {7, 2, 3, {6, 3, 5, 2, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        const TurnedPixels turned = TurnToScreen(own, 3, 2, c.transform);
+        EXPECT_EQ(turned.width, c.width) << c.transform;
+        EXPECT_EQ(turned.height, c.height) << c.transform;
+        EXPECT_EQ(turned.pixels, c.shown) << c.transform;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::wayland

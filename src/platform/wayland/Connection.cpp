@@ -32,8 +32,10 @@ const xdg_wm_base_listener kWmBaseListener = {Ping};
 
 // -- wl_output ------------------------------------------------------------------------
 
-void OnGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                std::int32_t, const char*, const char*, std::int32_t) {}
+void OnGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                std::int32_t, const char*, const char*, std::int32_t transform) {
+    static_cast<Output*>(data)->transform = transform;
+}
 
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t height, std::int32_t) {
@@ -251,8 +253,12 @@ Layout Connection::MakeLayout(const std::vector<std::pair<int, int>>& trueSizes)
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
         const Output& output = *outputs_[i];
         OutputGeometry place;
-        place.bufferWidth = i < trueSizes.size() ? trueSizes[i].first : output.modeWidth;
-        place.bufferHeight = i < trueSizes.size() ? trueSizes[i].second : output.modeHeight;
+        // The mode is the device's: a turned output shows it on its side.
+        const bool swapped = SwapsSides(output.transform);
+        const int shownWidth = swapped ? output.modeHeight : output.modeWidth;
+        const int shownHeight = swapped ? output.modeWidth : output.modeHeight;
+        place.bufferWidth = i < trueSizes.size() ? trueSizes[i].first : shownWidth;
+        place.bufferHeight = i < trueSizes.size() ? trueSizes[i].second : shownHeight;
         if (output.hasLogical) {
             place.logicalX = output.logicalX;
             place.logicalY = output.logicalY;
@@ -260,8 +266,8 @@ Layout Connection::MakeLayout(const std::vector<std::pair<int, int>>& trueSizes)
             place.logicalHeight = output.logicalHeight;
         } else {
             // Without xdg-output: the mode divided by the scale, side by side.
-            place.logicalWidth = output.modeWidth / output.scale;
-            place.logicalHeight = output.modeHeight / output.scale;
+            place.logicalWidth = shownWidth / output.scale;
+            place.logicalHeight = shownHeight / output.scale;
             for (const OutputGeometry& before : geometry) {
                 place.logicalX = std::max(place.logicalX, before.logicalX + before.logicalWidth);
             }

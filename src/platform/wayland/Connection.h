@@ -27,7 +27,8 @@ struct Output {
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
     std::string connector;
-    int scale = 1;  // wl_output's whole-number scale
+    int scale = 1;      // wl_output's whole-number scale
+    int transform = 0;  // wl_output's: how its own pixels are turned on the screen
     int modeWidth = 0, modeHeight = 0;
     int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
     bool hasLogical = false;

@@ -68,6 +68,28 @@ Cover Layout::CoverOf(std::size_t index, int width, int height) const {
     return {logicalWidth, logicalHeight, {place.x, place.y, right - place.x, bottom - place.y}};
 }
 
+TurnedPixels TurnToScreen(std::vector<std::uint32_t> pixels, int width, int height, int transform) {
+    transform &= 7;
+    if (transform == 0) return {std::move(pixels), width, height};
+    const bool swapped = SwapsSides(transform);
+    TurnedPixels turned{std::vector<std::uint32_t>(pixels.size()), swapped ? height : width,
+                        swapped ? width : height};
+    const int quarter = transform & 3;     // quarter turns, clockwise on the screen
+    const bool mirrored = transform >= 4;  // then left and right change places
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int screenX = x, screenY = y;
+            if (quarter == 1) screenX = height - 1 - y, screenY = x;
+            if (quarter == 2) screenX = width - 1 - x, screenY = height - 1 - y;
+            if (quarter == 3) screenX = y, screenY = width - 1 - x;
+            if (mirrored) screenX = turned.width - 1 - screenX;
+            turned.pixels[static_cast<std::size_t>(screenY) * turned.width + screenX] = row[x];
+        }
+    }
+    return turned;
+}
+
 void PlaceInto(const PixelBlock& source, posix::RasterTarget& target, const PixelRect& area) {
     if (source.width <= 0 || source.height <= 0 || area.width <= 0 || area.height <= 0) return;
     const PixelRect on = posix::Intersect(area, posix::Bounds(target));

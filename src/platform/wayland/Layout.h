@@ -66,6 +66,19 @@ struct PixelBlock {
     int stride = 0;
 };
 
+// An output's own pixels (a screencopy frame: the output as its device is
+// fed) turned the way the user sees them, by the output's transform as
+// wl_output names it: 0 normal, 1–3 turned by 90, 180, 270 degrees, 4–7 the
+// same after a mirror image. Sides swap for the odd ones.
+struct TurnedPixels {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+};
+TurnedPixels TurnToScreen(std::vector<std::uint32_t> pixels, int width, int height, int transform);
+inline bool SwapsSides(int transform) {
+    return (transform & 1) != 0;
+}
+
 // Puts `source` into `area` of the target: row by row when the sizes agree,
 // else enlarged or reduced to the nearest source pixel. Clipped to the target.
 void PlaceInto(const PixelBlock& source, posix::RasterTarget& target, const PixelRect& area);

@@ -157,7 +157,11 @@ class Screencopy final : public CaptureSource {
                                                             (frames[i]->failed ? "" : " in time"));
         }
         std::vector<std::pair<int, int>> sizes;
-        for (const auto& frame : frames) sizes.emplace_back(frame->width, frame->height);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const bool swapped = SwapsSides(outputs[i]->transform);
+            sizes.emplace_back(swapped ? frames[i]->height : frames[i]->width,
+                               swapped ? frames[i]->width : frames[i]->height);
+        }
         DesktopPicture picture{connection_.MakeLayout(sizes), {}};
         const Layout& layout = picture.layout;
         picture.pixels.assign(
@@ -166,10 +170,11 @@ class Screencopy final : public CaptureSource {
         posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
                                    layout.Width()};
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            const std::vector<std::uint32_t> pixels = ReadPixels(*frames[i]);
+            const TurnedPixels shown = TurnToScreen(ReadPixels(*frames[i]), frames[i]->width,
+                                                    frames[i]->height, outputs[i]->transform);
             frames[i]->buffer.reset();  // its memory goes back at once
-            PlaceInto({pixels.data(), frames[i]->width, frames[i]->height, frames[i]->width},
-                      target, layout.Place(i));
+            PlaceInto({shown.pixels.data(), shown.width, shown.height, shown.width}, target,
+                      layout.Place(i));
         }
         return picture;
     }
