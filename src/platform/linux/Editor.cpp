@@ -1,7 +1,6 @@
 // The editor: GIO's default application, the child process and the wait.
 #include "platform/linux/Editor.h"
 
-#include <dlfcn.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <poll.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/Failure.h"
+#include "platform/linux/LoadedLibrary.h"
 #include "platform/linux/Termination.h"
 
 namespace vantrel::posix {
@@ -50,39 +50,27 @@ constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
 // GDBus's address for "there is no bus": every connection fails at once.
 constexpr const char* kNoBus = "disabled:";
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-// The functions, or why they are not there.
+// The functions, or why they are not there. GIO stays loaded: it may have
+// started threads of its own.
 std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
-    void* library = dlopen(kGioLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* error = dlerror();
-        why = std::string("GIO cannot be loaded: ") + (error != nullptr ? error : kGioLibrary);
-        return nullptr;
-    }
+    LoadedLibrary library(kGioLibrary);
     auto api = std::make_unique<GioLibrary>();
     const bool complete =
-        Bind(library, "g_app_info_get_default_for_type", api->GetDefaultForType) &&
-        Bind(library, "g_app_info_get_id", api->GetId) &&
-        Bind(library, "g_app_info_get_commandline", api->GetCommandline) &&
-        Bind(library, "g_shell_parse_argv", api->ShellParseArgv) &&
-        Bind(library, "g_find_program_in_path", api->FindProgramInPath) &&
-        Bind(library, "g_strfreev", api->Strfreev) &&
-        Bind(library, "g_desktop_app_info_new", api->DesktopAppInfoNew) &&
-        Bind(library, "g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
-        Bind(library, "g_app_launch_context_new", api->LaunchContextNew) &&
-        Bind(library, "g_app_launch_context_unsetenv", api->LaunchContextUnsetenv) &&
-        Bind(library, "g_bus_get_sync", api->BusGetSync) &&
-        Bind(library, "g_filename_to_uri", api->FilenameToUri) &&
-        Bind(library, "g_object_unref", api->ObjectUnref) &&
-        Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
-    // GIO stays loaded: it may have started threads of its own.
-    if (!complete)
-        why = std::string("GIO (") + kGioLibrary + ") lacks a function this program uses";
+        library.Bind("g_app_info_get_default_for_type", api->GetDefaultForType) &&
+        library.Bind("g_app_info_get_id", api->GetId) &&
+        library.Bind("g_app_info_get_commandline", api->GetCommandline) &&
+        library.Bind("g_shell_parse_argv", api->ShellParseArgv) &&
+        library.Bind("g_find_program_in_path", api->FindProgramInPath) &&
+        library.Bind("g_strfreev", api->Strfreev) &&
+        library.Bind("g_desktop_app_info_new", api->DesktopAppInfoNew) &&
+        library.Bind("g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
+        library.Bind("g_app_launch_context_new", api->LaunchContextNew) &&
+        library.Bind("g_app_launch_context_unsetenv", api->LaunchContextUnsetenv) &&
+        library.Bind("g_bus_get_sync", api->BusGetSync) &&
+        library.Bind("g_filename_to_uri", api->FilenameToUri) &&
+        library.Bind("g_object_unref", api->ObjectUnref) &&
+        library.Bind("g_error_free", api->ErrorFree) && library.Bind("g_free", api->Free);
+    if (!complete) why = "GIO cannot be loaded: " + library.Why();
     return complete ? std::move(api) : nullptr;
 }
 

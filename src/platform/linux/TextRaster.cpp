@@ -2,7 +2,6 @@
 // glyphs into coverage, and the coverage is blended into our own buffers.
 #include "platform/linux/TextRaster.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "common/Failure.h"
+#include "platform/linux/LoadedLibrary.h"
 
 namespace vantrel::posix {
 
@@ -122,63 +122,52 @@ constexpr double kDefaultPoints = 9;
     throw Failure(FailureNumber::FileNotFound, "No font is installed (fontconfig found none)");
 }
 
-void* OpenLibrary(const char* name) {
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        ThrowMissing(why != nullptr ? why : name);
-    }
-    return handle;
+void BindFontconfig(const char* name, FontLibrary& api) {
+    LoadedLibrary library(name);
+    const bool complete = library.Bind("FcPatternCreate", api.PatternCreate) &&
+                          library.Bind("FcPatternDestroy", api.PatternDestroy) &&
+                          library.Bind("FcPatternAddString", api.PatternAddString) &&
+                          library.Bind("FcPatternAddDouble", api.PatternAddDouble) &&
+                          library.Bind("FcPatternAddInteger", api.PatternAddInteger) &&
+                          library.Bind("FcPatternGetCharSet", api.PatternGetCharSet) &&
+                          library.Bind("FcPatternGetString", api.PatternGetString) &&
+                          library.Bind("FcPatternGetInteger", api.PatternGetInteger) &&
+                          library.Bind("FcPatternGetDouble", api.PatternGetDouble) &&
+                          library.Bind("FcPatternGetBool", api.PatternGetBool) &&
+                          library.Bind("FcPatternGetMatrix", api.PatternGetMatrix) &&
+                          library.Bind("FcConfigSubstitute", api.ConfigSubstitute) &&
+                          library.Bind("FcDefaultSubstitute", api.DefaultSubstitute) &&
+                          library.Bind("FcFontSort", api.FontSort) &&
+                          library.Bind("FcFontSetDestroy", api.FontSetDestroy) &&
+                          library.Bind("FcFontRenderPrepare", api.FontRenderPrepare) &&
+                          library.Bind("FcCharSetCreate", api.CharSetCreate) &&
+                          library.Bind("FcCharSetAddChar", api.CharSetAddChar) &&
+                          library.Bind("FcCharSetIsSubset", api.CharSetIsSubset) &&
+                          library.Bind("FcCharSetDestroy", api.CharSetDestroy) &&
+                          library.Bind("FcUtf8ToUcs4", api.Utf8ToUcs4);
+    if (!complete) ThrowMissing(library.Why());
 }
 
-template <typename Function>
-void Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) ThrowMissing(std::string(name) + " is missing");
-}
-
-void BindFontconfig(void* fc, FontLibrary& api) {
-    Bind(fc, "FcPatternCreate", api.PatternCreate);
-    Bind(fc, "FcPatternDestroy", api.PatternDestroy);
-    Bind(fc, "FcPatternAddString", api.PatternAddString);
-    Bind(fc, "FcPatternAddDouble", api.PatternAddDouble);
-    Bind(fc, "FcPatternAddInteger", api.PatternAddInteger);
-    Bind(fc, "FcPatternGetCharSet", api.PatternGetCharSet);
-    Bind(fc, "FcPatternGetString", api.PatternGetString);
-    Bind(fc, "FcPatternGetInteger", api.PatternGetInteger);
-    Bind(fc, "FcPatternGetDouble", api.PatternGetDouble);
-    Bind(fc, "FcPatternGetBool", api.PatternGetBool);
-    Bind(fc, "FcPatternGetMatrix", api.PatternGetMatrix);
-    Bind(fc, "FcConfigSubstitute", api.ConfigSubstitute);
-    Bind(fc, "FcDefaultSubstitute", api.DefaultSubstitute);
-    Bind(fc, "FcFontSort", api.FontSort);
-    Bind(fc, "FcFontSetDestroy", api.FontSetDestroy);
-    Bind(fc, "FcFontRenderPrepare", api.FontRenderPrepare);
-    Bind(fc, "FcCharSetCreate", api.CharSetCreate);
-    Bind(fc, "FcCharSetAddChar", api.CharSetAddChar);
-    Bind(fc, "FcCharSetIsSubset", api.CharSetIsSubset);
-    Bind(fc, "FcCharSetDestroy", api.CharSetDestroy);
-    Bind(fc, "FcUtf8ToUcs4", api.Utf8ToUcs4);
-}
-
-void BindFreeType(void* ft, FontLibrary& api) {
-    Bind(ft, "FT_Init_FreeType", api.InitFreeType);
-    Bind(ft, "FT_Done_FreeType", api.DoneFreeType);
-    Bind(ft, "FT_Open_Face", api.OpenFace);
-    Bind(ft, "FT_Done_Face", api.DoneFace);
-    Bind(ft, "FT_Set_Pixel_Sizes", api.SetPixelSizes);
-    Bind(ft, "FT_Select_Size", api.SelectSize);
-    Bind(ft, "FT_Set_Transform", api.SetTransform);
-    Bind(ft, "FT_Get_Char_Index", api.GetCharIndex);
-    Bind(ft, "FT_Load_Glyph", api.LoadGlyph);
-    Bind(ft, "FT_Render_Glyph", api.RenderGlyph);
-    Bind(ft, "FT_GlyphSlot_Embolden", api.GlyphSlotEmbolden);
+void BindFreeType(const char* name, FontLibrary& api) {
+    LoadedLibrary library(name);
+    const bool complete = library.Bind("FT_Init_FreeType", api.InitFreeType) &&
+                          library.Bind("FT_Done_FreeType", api.DoneFreeType) &&
+                          library.Bind("FT_Open_Face", api.OpenFace) &&
+                          library.Bind("FT_Done_Face", api.DoneFace) &&
+                          library.Bind("FT_Set_Pixel_Sizes", api.SetPixelSizes) &&
+                          library.Bind("FT_Select_Size", api.SelectSize) &&
+                          library.Bind("FT_Set_Transform", api.SetTransform) &&
+                          library.Bind("FT_Get_Char_Index", api.GetCharIndex) &&
+                          library.Bind("FT_Load_Glyph", api.LoadGlyph) &&
+                          library.Bind("FT_Render_Glyph", api.RenderGlyph) &&
+                          library.Bind("FT_GlyphSlot_Embolden", api.GlyphSlotEmbolden);
+    if (!complete) ThrowMissing(library.Why());
 }
 
 std::unique_ptr<FontLibrary> LoadFontLibrary() {
     auto api = std::make_unique<FontLibrary>();
-    BindFontconfig(OpenLibrary(kFontconfigLibrary), *api);
-    BindFreeType(OpenLibrary(kFreeTypeLibrary), *api);
+    BindFontconfig(kFontconfigLibrary, *api);
+    BindFreeType(kFreeTypeLibrary, *api);
     if (api->InitFreeType(&api->freetype) != 0) {
         api->freetype = nullptr;
         ThrowMissing("FreeType does not start");

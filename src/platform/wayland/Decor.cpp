@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/Failure.h"
+#include "platform/linux/LoadedLibrary.h"
 
 namespace vantrel::wayland {
 
@@ -22,17 +23,10 @@ constexpr const char* kDecorLibrary = "libdecor-0.so.0";
                                                    what + "); install the package libdecor-0-0");
 }
 
-template <typename Function>
-void Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) ThrowMissing(std::string(name) + " is missing");
-}
-
 }  // namespace
 
 // The functions of libdecor that the program calls.
 struct DecorLibrary {
-    void* handle = nullptr;
     decltype(&::libdecor_new) New = nullptr;
     decltype(&::libdecor_unref) Unref = nullptr;
     decltype(&::libdecor_get_fd) GetFd = nullptr;
@@ -59,28 +53,24 @@ namespace {
 
 std::unique_ptr<DecorLibrary> LoadDecorLibrary() {
     auto api = std::make_unique<DecorLibrary>();
-    api->handle = dlopen(kDecorLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (api->handle == nullptr) {
-        const char* why = dlerror();
-        ThrowMissing(why != nullptr ? why : kDecorLibrary);
-    }
-    void* lib = api->handle;
-    Bind(lib, "libdecor_new", api->New);
-    Bind(lib, "libdecor_unref", api->Unref);
-    Bind(lib, "libdecor_get_fd", api->GetFd);
-    Bind(lib, "libdecor_dispatch", api->Dispatch);
-    Bind(lib, "libdecor_decorate", api->Decorate);
-    Bind(lib, "libdecor_frame_unref", api->FrameUnref);
-    Bind(lib, "libdecor_frame_set_title", api->FrameSetTitle);
-    Bind(lib, "libdecor_frame_set_app_id", api->FrameSetAppId);
-    Bind(lib, "libdecor_frame_unset_capabilities", api->FrameUnsetCapabilities);
-    Bind(lib, "libdecor_frame_set_min_content_size", api->FrameSetMinContentSize);
-    Bind(lib, "libdecor_frame_set_max_content_size", api->FrameSetMaxContentSize);
-    Bind(lib, "libdecor_frame_commit", api->FrameCommit);
-    Bind(lib, "libdecor_frame_map", api->FrameMap);
-    Bind(lib, "libdecor_frame_get_xdg_toplevel", api->FrameGetXdgToplevel);
-    Bind(lib, "libdecor_state_new", api->StateNew);
-    Bind(lib, "libdecor_state_free", api->StateFree);
+    posix::LoadedLibrary library(kDecorLibrary);
+    const bool complete =
+        library.Bind("libdecor_new", api->New) && library.Bind("libdecor_unref", api->Unref) &&
+        library.Bind("libdecor_get_fd", api->GetFd) &&
+        library.Bind("libdecor_dispatch", api->Dispatch) &&
+        library.Bind("libdecor_decorate", api->Decorate) &&
+        library.Bind("libdecor_frame_unref", api->FrameUnref) &&
+        library.Bind("libdecor_frame_set_title", api->FrameSetTitle) &&
+        library.Bind("libdecor_frame_set_app_id", api->FrameSetAppId) &&
+        library.Bind("libdecor_frame_unset_capabilities", api->FrameUnsetCapabilities) &&
+        library.Bind("libdecor_frame_set_min_content_size", api->FrameSetMinContentSize) &&
+        library.Bind("libdecor_frame_set_max_content_size", api->FrameSetMaxContentSize) &&
+        library.Bind("libdecor_frame_commit", api->FrameCommit) &&
+        library.Bind("libdecor_frame_map", api->FrameMap) &&
+        library.Bind("libdecor_frame_get_xdg_toplevel", api->FrameGetXdgToplevel) &&
+        library.Bind("libdecor_state_new", api->StateNew) &&
+        library.Bind("libdecor_state_free", api->StateFree);
+    if (!complete) ThrowMissing(library.Why());
     return api;
 }
 

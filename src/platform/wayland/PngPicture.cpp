@@ -3,7 +3,6 @@
 // safe to call with the headers we were built against.
 #include "platform/wayland/PngPicture.h"
 
-#include <dlfcn.h>
 #include <png.h>
 
 #include <bit>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "common/Failure.h"
+#include "platform/linux/LoadedLibrary.h"
 
 namespace vantrel::wayland {
 
@@ -28,25 +28,15 @@ struct PngLibrary {
     decltype(&::png_image_free) Free = nullptr;
 };
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const PngLibrary& Png() {
     // Loaded once and kept for the rest of the run, like the other late libraries.
     static const std::unique_ptr<PngLibrary> loaded = []() -> std::unique_ptr<PngLibrary> {
-        void* library = dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return nullptr;
+        posix::LoadedLibrary library(kPngLibrary);
         auto api = std::make_unique<PngLibrary>();
-        if (Bind(library, "png_image_begin_read_from_file", api->BeginRead) &&
-            Bind(library, "png_image_finish_read", api->FinishRead) &&
-            Bind(library, "png_image_free", api->Free)) {
-            return api;
-        }
-        dlclose(library);
-        return nullptr;
+        const bool complete = library.Bind("png_image_begin_read_from_file", api->BeginRead) &&
+                              library.Bind("png_image_finish_read", api->FinishRead) &&
+                              library.Bind("png_image_free", api->Free);
+        return complete ? std::move(api) : nullptr;
     }();
     if (!loaded) {
         throw Failure(FailureNumber::FileNotFound, std::string("File not found: libpng (") +

@@ -8,7 +8,6 @@
 // before its reply to the call has even reached us.
 #include "platform/wayland/PortalScreenshot.h"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <random>
 
 #include "common/Failure.h"
+#include "platform/linux/LoadedLibrary.h"
 #include "platform/linux/Termination.h"
 
 namespace vantrel::wayland {
@@ -76,48 +76,41 @@ struct GioLibrary {
     decltype(&::g_free) Free = nullptr;
 };
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const GioLibrary& Gio() {
     // GIO stays loaded: its bus connection runs a thread of its own.
     static const std::unique_ptr<GioLibrary> loaded = []() -> std::unique_ptr<GioLibrary> {
-        void* library = dlopen(kGioLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return nullptr;
+        posix::LoadedLibrary library(kGioLibrary);
         auto api = std::make_unique<GioLibrary>();
         const bool complete =
-            Bind(library, "g_dbus_address_get_for_bus_sync", api->BusAddress) &&
-            Bind(library, "g_dbus_connection_new_for_address_sync", api->ConnectSync) &&
-            Bind(library, "g_dbus_connection_flush_sync", api->FlushSync) &&
-            Bind(library, "g_dbus_connection_close_sync", api->CloseSync) &&
-            Bind(library, "g_dbus_connection_get_unique_name", api->UniqueName) &&
-            Bind(library, "g_dbus_connection_call_sync", api->CallSync) &&
-            Bind(library, "g_dbus_connection_call", api->Call) &&
-            Bind(library, "g_dbus_connection_signal_subscribe", api->Subscribe) &&
-            Bind(library, "g_dbus_connection_signal_unsubscribe", api->Unsubscribe) &&
-            Bind(library, "g_dbus_error_strip_remote_error", api->StripRemoteError) &&
-            Bind(library, "g_main_context_new", api->ContextNew) &&
-            Bind(library, "g_main_context_push_thread_default", api->PushContext) &&
-            Bind(library, "g_main_context_pop_thread_default", api->PopContext) &&
-            Bind(library, "g_main_context_iteration", api->Iterate) &&
-            Bind(library, "g_main_context_unref", api->ContextUnref) &&
-            Bind(library, "g_timeout_source_new", api->TimeoutSourceNew) &&
-            Bind(library, "g_source_set_callback", api->SourceSetCallback) &&
-            Bind(library, "g_source_attach", api->SourceAttach) &&
-            Bind(library, "g_source_destroy", api->SourceDestroy) &&
-            Bind(library, "g_source_unref", api->SourceUnref) &&
-            Bind(library, "g_variant_builder_init", api->BuilderInit) &&
-            Bind(library, "g_variant_builder_add", api->BuilderAdd) &&
-            Bind(library, "g_variant_new", api->VariantNew) &&
-            Bind(library, "g_variant_get", api->VariantGet) &&
-            Bind(library, "g_variant_lookup", api->VariantLookup) &&
-            Bind(library, "g_variant_unref", api->VariantUnref) &&
-            Bind(library, "g_filename_from_uri", api->FilenameFromUri) &&
-            Bind(library, "g_object_unref", api->ObjectUnref) &&
-            Bind(library, "g_error_free", api->ErrorFree) && Bind(library, "g_free", api->Free);
+            library.Bind("g_dbus_address_get_for_bus_sync", api->BusAddress) &&
+            library.Bind("g_dbus_connection_new_for_address_sync", api->ConnectSync) &&
+            library.Bind("g_dbus_connection_flush_sync", api->FlushSync) &&
+            library.Bind("g_dbus_connection_close_sync", api->CloseSync) &&
+            library.Bind("g_dbus_connection_get_unique_name", api->UniqueName) &&
+            library.Bind("g_dbus_connection_call_sync", api->CallSync) &&
+            library.Bind("g_dbus_connection_call", api->Call) &&
+            library.Bind("g_dbus_connection_signal_subscribe", api->Subscribe) &&
+            library.Bind("g_dbus_connection_signal_unsubscribe", api->Unsubscribe) &&
+            library.Bind("g_dbus_error_strip_remote_error", api->StripRemoteError) &&
+            library.Bind("g_main_context_new", api->ContextNew) &&
+            library.Bind("g_main_context_push_thread_default", api->PushContext) &&
+            library.Bind("g_main_context_pop_thread_default", api->PopContext) &&
+            library.Bind("g_main_context_iteration", api->Iterate) &&
+            library.Bind("g_main_context_unref", api->ContextUnref) &&
+            library.Bind("g_timeout_source_new", api->TimeoutSourceNew) &&
+            library.Bind("g_source_set_callback", api->SourceSetCallback) &&
+            library.Bind("g_source_attach", api->SourceAttach) &&
+            library.Bind("g_source_destroy", api->SourceDestroy) &&
+            library.Bind("g_source_unref", api->SourceUnref) &&
+            library.Bind("g_variant_builder_init", api->BuilderInit) &&
+            library.Bind("g_variant_builder_add", api->BuilderAdd) &&
+            library.Bind("g_variant_new", api->VariantNew) &&
+            library.Bind("g_variant_get", api->VariantGet) &&
+            library.Bind("g_variant_lookup", api->VariantLookup) &&
+            library.Bind("g_variant_unref", api->VariantUnref) &&
+            library.Bind("g_filename_from_uri", api->FilenameFromUri) &&
+            library.Bind("g_object_unref", api->ObjectUnref) &&
+            library.Bind("g_error_free", api->ErrorFree) && library.Bind("g_free", api->Free);
         return complete ? std::move(api) : nullptr;
     }();
     if (!loaded) {
