@@ -116,11 +116,10 @@ class PortalScreenshot : public ::testing::Test {
         fs::remove_all(dir_);
     }
 
-    void StartPortal(const std::string& answer, int delayMs = 0,
-                     const std::string& shell = "absent") {
+    void StartPortal(const std::string& answer, int delayMs = 0) {
         portal_ = std::make_unique<Child>(std::vector<std::string>{
             VANTREL_FAKE_PORTAL, "--png", png_.string(), "--dir", (dir_ / "made").string(),
-            "--answer", answer, "--delay", std::to_string(delayMs), "--shell", shell});
+            "--answer", answer, "--delay", std::to_string(delayMs)});
         ASSERT_EQ(portal_->ReadLine(), "ready");
     }
 
@@ -236,21 +235,6 @@ TEST_F(PortalScreenshot, EachFailureNamesItsReasonAndLeavesNoFile) {
     }
 }
 
-// A desktop that will ask the user (its shell is on the bus, no answer is
-// stored) is waited for beyond the limit; once an answer is stored, or where
-// no such desktop runs, the limit holds.
-TEST_F(PortalScreenshot, OnlyAPortalThatAsksTheUserIsWaitedForBeyondTheLimit) {
-    StartPortal("late", 1500, "none");
-    ExpectPictureOf(TakePortalScreenshot(milliseconds(300)), png_);
-    EXPECT_TRUE(NothingLeftMade());
-    portal_.reset();
-    for (const char* shell : {"yes", "absent"}) {
-        StartPortal("late", 1500, shell);
-        EXPECT_NE(FailureOf(milliseconds(300)).find("no answer"), std::string::npos) << shell;
-        portal_.reset();
-    }
-}
-
 TEST_F(PortalScreenshot, WithoutAPortalOrABusSaysSo) {
     EXPECT_NE(FailureOf(kAnswerLimit).find("no screenshot portal on the session bus"),
               std::string::npos);
@@ -289,9 +273,7 @@ TEST_F(PortalScreenshot, OnlyAFreshFileOfOursWithOneNameCountsAsMadeForTheReques
 TEST_F(PortalScreenshot, AFreshFileCountsOnFileSystemsWithCoarseTimes) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    // An odd second before this one: the change time the file gets now is
-    // surely after the request, so only the write time is in question.
-    const time_t odd = now.tv_sec - 1 - ((now.tv_sec - 1) % 2 == 0 ? 1 : 0);
+    const time_t odd = now.tv_sec - (now.tv_sec % 2 == 0 ? 1 : 0);
     const timespec sent{odd, 500'000'000};
     const struct {
         const char* name;

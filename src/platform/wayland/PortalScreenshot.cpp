@@ -34,9 +34,6 @@ constexpr const char* kScreenshotInterface = "org.freedesktop.portal.Screenshot"
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
-constexpr const char* kShellName = "org.gnome.Shell";
-constexpr const char* kStoreName = "org.freedesktop.impl.portal.PermissionStore";
-constexpr const char* kStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 
 // The answers a portal request ends with.
 constexpr guint32 kAnswerSuccess = 0;
@@ -224,9 +221,7 @@ class Request {
 
   private:
     void Connect();
-    std::string NameOwner(const char* name);
-    std::string PortalOwner() { return NameOwner(kPortalName); }
-    bool UserWillBeAsked();
+    std::string PortalOwner();
     std::string FindPortal();
     std::string Call(const std::string& owner, const std::string& token);
     void Listen(const std::string& owner, const std::string& path);
@@ -253,11 +248,9 @@ class Request {
     std::optional<Answer> answer_;
     bool expired_ = false;
     bool ownerLeft_ = false;
-    bool limited_ = true;  // false while the desktop asks the user
 };
 
 int Request::MillisecondsLeft() const {
-    if (!limited_) return -1;  // the bus library's own limit for a call
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline_ - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
@@ -297,11 +290,11 @@ void Request::Connect() {
     if (connection_ == nullptr) ThrowCallFailed(error, "no session bus for the screenshot portal");
 }
 
-// The name's unique bus name, or "" when the name has no owner.
-std::string Request::NameOwner(const char* wellKnown) {
+// The portal's unique bus name, or "" when the name has no owner.
+std::string Request::PortalOwner() {
     GError* error = nullptr;
     GVariant* owner = gio_.CallSync(connection_, kBusName, kBusPath, kBusName, "GetNameOwner",
-                                    gio_.VariantNew("(s)", wellKnown), TypeOf("(s)"),
+                                    gio_.VariantNew("(s)", kPortalName), TypeOf("(s)"),
                                     G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
     if (owner == nullptr) {
         if (MillisecondsLeft() == 0) ThrowCallFailed(error, "");
@@ -334,34 +327,6 @@ std::string Request::FindPortal() {
                       "no screenshot portal on the session bus (it left as it started)");
     }
     return owner;
-}
-
-// GNOME Shell asks the user before the first screenshot of a program outside
-// a sandbox, and stores the answer for all of them (the application id "").
-// With no answer stored a question is coming, and the user may take their
-// time over it: the limit holds only for a portal that waits for nobody.
-// Other desktops never ask, so a portal there is always held to the limit.
-bool Request::UserWillBeAsked() {
-    if (NameOwner(kShellName).empty()) return false;
-    GError* error = nullptr;
-    GVariant* reply =
-        gio_.CallSync(connection_, kStoreName, kStorePath, kStoreName, "Lookup",
-                      gio_.VariantNew("(ss)", "screenshot", "screenshot"), TypeOf("(a{sas}v)"),
-                      G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
-    if (reply == nullptr) {
-        gio_.ErrorFree(error);  // no screenshot table yet: nothing was ever answered
-        return true;
-    }
-    GVariant* permissions = nullptr;
-    GVariant* data = nullptr;
-    gio_.VariantGet(reply, "(@a{sas}@v)", &permissions, &data);
-    GVariant* stored = nullptr;
-    const bool answered = gio_.VariantLookup(permissions, "", "@as", &stored);
-    if (answered) gio_.VariantUnref(stored);
-    gio_.VariantUnref(data);
-    gio_.VariantUnref(permissions);
-    gio_.VariantUnref(reply);
-    return !answered;
 }
 
 void Request::Listen(const std::string& owner, const std::string& path) {
@@ -427,17 +392,12 @@ gboolean Request::OnDeadline(gpointer self) {
 }
 
 Answer Request::AwaitAnswer(const std::string& owner, const std::string& handle) {
-    GSource* deadline = nullptr;
-    if (limited_) {
-        deadline = gio_.TimeoutSourceNew(static_cast<guint>(MillisecondsLeft()));
-        gio_.SourceSetCallback(deadline, OnDeadline, this, nullptr);
-        gio_.SourceAttach(deadline, context_);
-    }
+    GSource* deadline = gio_.TimeoutSourceNew(static_cast<guint>(MillisecondsLeft()));
+    gio_.SourceSetCallback(deadline, OnDeadline, this, nullptr);
+    gio_.SourceAttach(deadline, context_);
     while (!answer_ && !expired_ && !ownerLeft_) gio_.Iterate(context_, TRUE);
-    if (deadline != nullptr) {
-        gio_.SourceDestroy(deadline);
-        gio_.SourceUnref(deadline);
-    }
+    gio_.SourceDestroy(deadline);
+    gio_.SourceUnref(deadline);
     if (answer_) return *answer_;
     if (ownerLeft_) {
         throw Failure(FailureNumber::InternalError,
@@ -454,7 +414,6 @@ Answer Request::Ask(bool* answered) {
     Connect();
     const std::string owner = FindPortal();
     WatchOwner(owner);
-    limited_ = !UserWillBeAsked();
     const std::string token = NewToken();
     const std::string predicted = std::string(kPortalPath) + "/request/" +
                                   SenderPathElement(gio_.UniqueName(connection_)) + "/" + token;

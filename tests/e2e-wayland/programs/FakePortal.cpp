@@ -3,7 +3,7 @@
 // the request object's path at once, the outcome later as a signal sent to
 // the caller alone. It can be told to refuse, answer late or not at all.
 //
-//   FakePortal --png FILE --dir DIR [--answer MODE] [--delay MS] [--shell STORED]
+//   FakePortal --png FILE --dir DIR [--answer MODE] [--delay MS]
 //
 // MODE: success (default; a fresh copy of FILE in DIR), cancel (code 1),
 // other (code 2), late (success after MS), none (never), bad-png (a fresh
@@ -12,11 +12,6 @@
 // answer follows after MS), vanish (gives the request's path, then leaves the
 // bus without an answer). The immediate answers are sent before the reply
 // to the call. A request closed before its answer gets none, and no file.
-//
-// STORED plays the desktop that asks the user before the first screenshot:
-// absent (default: no such desktop on the bus), none (its shell's name is
-// owned and the permission store has no screenshot table yet: a question is
-// coming) or yes (the store holds "yes" for programs outside a sandbox).
 //
 // Standard output: "ready" once the name is ours; per request a line with
 // what the caller asked for, then "answered PATH" or "closed PATH".
@@ -45,23 +40,11 @@ constexpr const char* kPortalXml = R"(<node>
   </interface>
 </node>)";
 
-constexpr const char* kStoreXml = R"(<node>
-  <interface name="org.freedesktop.impl.portal.PermissionStore">
-    <method name="Lookup">
-      <arg type="s" name="table" direction="in"/>
-      <arg type="s" name="id" direction="in"/>
-      <arg type="a{sas}" name="permissions" direction="out"/>
-      <arg type="v" name="data" direction="out"/>
-    </method>
-  </interface>
-</node>)";
-
 struct Settings {
     std::string png;
     std::string dir;
     std::string answer = "success";
     guint delayMs = 0;
-    std::string shell = "absent";
 };
 
 struct Portal;
@@ -237,40 +220,7 @@ void OnBusAcquired(GDBusConnection* connection, const gchar*, gpointer data) {
                                       nullptr);
 }
 
-// Only the one table and id a screenshot needs, holding "yes" for "".
-void OnLookup(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-              GDBusMethodInvocation* invocation, gpointer) {
-    GVariantBuilder permissions;
-    g_variant_builder_init(&permissions, G_VARIANT_TYPE("a{sas}"));
-    const gchar* yes[] = {"yes", nullptr};
-    g_variant_builder_add(&permissions, "{s^as}", "", yes);
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(a{sas}v)", &permissions, g_variant_new_byte(0)));
-}
-
-void ServeStore(GDBusConnection* connection) {
-    static GDBusNodeInfo* store = g_dbus_node_info_new_for_xml(kStoreXml, nullptr);
-    static const GDBusInterfaceVTable vtable{OnLookup, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection, "/org/freedesktop/impl/portal/PermissionStore",
-                                      store->interfaces[0], &vtable, nullptr, nullptr, nullptr);
-    g_bus_own_name_on_connection(connection, "org.freedesktop.impl.portal.PermissionStore",
-                                 G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, nullptr, nullptr,
-                                 nullptr);
-}
-
-void OnNameAcquired(GDBusConnection* connection, const gchar*, gpointer data) {
-    const auto& portal = *static_cast<Portal*>(data);
-    if (portal.settings.shell != "absent") {
-        g_bus_own_name_on_connection(connection, "org.gnome.Shell",
-                                     G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, nullptr, nullptr,
-                                     nullptr);
-    }
-    if (portal.settings.shell == "yes") ServeStore(connection);
-    // Owned names are granted in the order they were asked for: one more
-    // round trip and the others are in place too.
-    g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+void OnNameAcquired(GDBusConnection*, const gchar*, gpointer) {
     std::cout << "ready" << std::endl;
 }
 
@@ -291,17 +241,13 @@ bool ReadArguments(int argc, char** argv, Settings& settings) {
             settings.answer = value;
         } else if (name == "--delay") {
             settings.delayMs = static_cast<guint>(std::stoul(value));
-        } else if (name == "--shell") {
-            settings.shell = value;
         } else {
             return false;
         }
     }
     const std::string known = " success cancel other late none bad-png original moved vanish ";
-    const std::string stored = " absent none yes ";
     return argc % 2 == 1 && !settings.png.empty() && !settings.dir.empty() &&
-           known.find(" " + settings.answer + " ") != std::string::npos &&
-           stored.find(" " + settings.shell + " ") != std::string::npos;
+           known.find(" " + settings.answer + " ") != std::string::npos;
 }
 
 }  // namespace
@@ -309,8 +255,7 @@ bool ReadArguments(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
     Portal portal;
     if (!ReadArguments(argc, argv, portal.settings)) {
-        std::cerr << "usage: FakePortal --png FILE --dir DIR [--answer MODE] [--delay MS] "
-                     "[--shell absent|none|yes]\n";
+        std::cerr << "usage: FakePortal --png FILE --dir DIR [--answer MODE] [--delay MS]\n";
         return 2;
     }
     portal.node = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
