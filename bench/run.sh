@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmark: prints figures, asserts none. Two tables:
+# Benchmark: prints figures, asserts none. Three tables:
 #
 # 1. The native vantrel against `scrot -s` and `maim -s` on Xvfb, the root
 #    painted with a known pattern. The tools take turns in every round (the
@@ -24,11 +24,18 @@
 #    start -> overlay mapped, second click -> bitmap and -> test editor
 #    started, peak RSS of the Wine process, and the peak working set that Wine
 #    reports to the test editor (for vantrel.exe only).
+# 3. The native vantrel on a headless sway at 1920x1080, started and driven as
+#    the Wayland end-to-end suite does it (tests/e2e-wayland/lib.sh), with a
+#    400x300 rectangle, BENCH_WAYLAND_ROUNDS rounds (default 3):
+#      peak RSS     the tool's peak resident set (VmHWM) while the editor runs,
+#                   when the capture and the selection are behind it
+#      RSS in wait  the tool's resident set while the editor runs
 #
-# Both tables come from bench/vantrel-bench-driver (bench/Driver.cpp), which
-# waits on X events, inotify and the tool's pidfd rather than polling.
-# BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0 or BENCH_WINE=0 leaves a table out;
-# VANTREL_BIN names another native program to measure (default: the one built here).
+# The first two tables come from bench/vantrel-bench-driver (bench/Driver.cpp),
+# which waits on X events, inotify and the tool's pidfd rather than polling.
+# BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0, BENCH_WINE=0 or BENCH_WAYLAND=0
+# leaves a table out; VANTREL_BIN names another native program to measure
+# (default: the one built here).
 set -uo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
@@ -56,6 +63,8 @@ fail() {
 
 build() {
     require_packages cmake g++ make pkg-config libxcb1-dev libxcb-xtest0-dev \
+        libxcb-render0-dev libxcb-damage0-dev libxcb-randr0-dev libfontconfig-dev libfreetype-dev \
+        libglib2.0-dev libpng-dev libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev \
         xvfb imagemagick x11-utils scrot maim python3
     cmake -S "$REPO_ROOT" -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DVANTREL_BENCH=ON >/dev/null || fail "configure failed"
@@ -236,6 +245,77 @@ wine_table() {
         <"$WORK/wine.txt"
 }
 
+# -- Wayland table ------------------------------------------------------------
+# Runs in a subshell of its own: it sources the Wayland suite's library, which
+# starts sway (as "nobody" when we are root) and drives it.
+
+# The tool's resident set and its peak so far (KiB): "VmHWM VmRSS".
+resident_figures() {
+    awk '/^VmHWM:/ { peak = $2 } /^VmRSS:/ { now = $2 } END { if (now) print peak, now }' \
+        "/proc/$1/status" 2>/dev/null
+}
+
+# The overlay is up once its hint text shows: the screen no longer equals the
+# picture taken before the tool started.
+hint_shown() { grim_all "$S/now.png" && ! same_picture "$S/now.png" "$S/reference.png"; }
+
+# One run of the tool on a fresh sway; adds "vantrel maxrss wait_rss" (KiB)
+# to the table's figures.
+run_wayland() {
+    local round="$1" what="Wayland round $1" figures
+    S="$WORK/wayland-$round"
+    make_tool_folders "$BIN_DIR/vantrel-bench-editor"
+    export VANTREL_BENCH_MARK="$EDITOR_DIR/started" VANTREL_BENCH_COPY="$EDITOR_DIR/copy.bmp"
+    export VANTREL_BENCH_QUIT="$EDITOR_DIR/quit"
+    start_sway "${SCREEN_W}x${SCREEN_H}" 1 || fail "$what: sway did not start"
+    paint_background HEADLESS-1 "${SCREEN_W}x${SCREEN_H}" a || fail "$what: no background"
+    wait_until 20 output_shows HEADLESS-1 "$BACKGROUND" || fail "$what: background not shown"
+    grim_all "$S/reference.png" || fail "$what: no picture of the screen"
+    convert "$S/reference.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 "${AS_USER[@]}")
+    start_tool
+    wait_until 20 hint_shown || fail "$what: the overlay did not come up"
+    click_at "$X0" "$Y0" button1 && cursor_to $(((X0 + X1) / 2)) $(((Y0 + Y1) / 2)) &&
+        click_at "$X1" "$Y1" button1 || fail "$what: swaymsg failed"
+    wait_until 20 test -e "$VANTREL_BENCH_MARK" || fail "$what: the editor did not start"
+    sleep 0.2 # what the tool holds a moment after the start is what it holds for hours
+    figures="$(resident_figures "$TOOL_PID")"
+    touch "$VANTREL_BENCH_QUIT"
+    wait_tool_end 20 || fail "$what: the tool did not end"
+    [[ "$TOOL_STATUS" == 0 ]] || fail "$what: status $TOOL_STATUS: $(cat "$S/err")"
+    [[ -n "$figures" ]] || fail "$what: no figures"
+    check_picture "$VANTREL_BENCH_COPY" "$what"
+    stop_sway
+    echo "vantrel $figures" >>"$WORK/wayland.txt"
+}
+
+wayland_table() {
+    local rounds="${BENCH_WAYLAND_ROUNDS:-3}" round
+    require_packages sway wayvnc wtype grim swaybg jq imagemagick
+    source "$REPO_ROOT/tests/lib/scenarios.sh"
+    source "$REPO_ROOT/tests/lib/linux-tool.sh"
+    source "$REPO_ROOT/tests/e2e-wayland/lib.sh"
+    [[ -x "$VANTREL" ]] || fail "no native vantrel at $VANTREL"
+    # Copied where the compositor's user can run them.
+    chmod 755 "$WORK"
+    BIN_DIR="$WORK/bin"
+    mkdir -p "$BIN_DIR"
+    cp "$VANTREL" "$BENCH_EDITOR" "$BIN_DIR/"
+    chmod -R a+rX "$BIN_DIR"
+    BIN="$BIN_DIR/$(basename "$VANTREL")"
+    CURSOR_THEMES="$WORK/icons"
+    make_invisible_cursor_theme "$CURSOR_THEMES"
+    SCREEN_W=1920 SCREEN_H=1080
+    set_rectangle 100 200 500 500
+    # A run that fails leaves nothing running: the tool, its editor, sway.
+    trap '[[ -n "${TOOL_PID:-}" ]] && stop_pid "$TOOL_PID"; touch "${VANTREL_BENCH_QUIT:-/dev/null}"; stop_sway' EXIT
+    : >"$WORK/wayland.txt"
+    for ((round = 1; round <= rounds; round++)); do run_wayland "$round"; done
+    python3 "$REPO_ROOT/bench/table.py" wayland \
+        "Native on Wayland: headless sway $(sway --version 2>/dev/null | awk '{print $3}'), ${SCREEN_W}x${SCREEN_H}, ${rounds} rounds, ${CROP_W}x${CROP_H} at $X0,$Y0" \
+        <"$WORK/wayland.txt"
+}
+
 main() {
     build
     WORK="$(mktemp -d /tmp/vantrel-bench.XXXXXX)"
@@ -249,6 +329,9 @@ main() {
     fi
     if [[ "${BENCH_WINE:-1}" != 0 ]]; then
         wine_table || exit 1
+    fi
+    if [[ "${BENCH_WAYLAND:-1}" != 0 ]]; then
+        (wayland_table) || exit 1
     fi
 }
 

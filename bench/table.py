@@ -5,8 +5,9 @@ Reads lines on standard input ("-" where a figure does not apply):
     native, native-drag: "tool ready file editor maxrss_kib wait_rss_kib
                           server_growth_kib server_cpu_per_step_ms"
     wine:                "tool ready file editor maxrss_kib [wine_working_set_kib]"
+    wayland:             "tool maxrss_kib wait_rss_kib"
 Usage:
-    table.py native|native-drag|wine TITLE < figures
+    table.py native|native-drag|wine|wayland TITLE < figures
 """
 import statistics
 import sys
@@ -24,6 +25,8 @@ NATIVE_COLUMNS = COLUMNS + [("wait_rss", "RSS in wait MiB"),
 DRAG_COLUMNS = [("cpu_step", "server CPU/step ms"), ("file", "input→file ms"),
                 ("editor", "input→editor ms"), ("rss", "peak RSS MiB"),
                 ("wait_rss", "RSS in wait MiB"), ("server_growth", "server growth MiB")]
+WAYLAND_NAMES = ["rss", "wait_rss"]
+WAYLAND_COLUMNS = [("rss", "peak RSS MiB"), ("wait_rss", "RSS in wait MiB")]
 MEMORY = ("rss", "wine_ws", "wait_rss", "server_growth")
 
 
@@ -85,6 +88,9 @@ def main():
         rows = [(label, runs[tool]) for tool, label in NATIVE_PEERS if tool in runs]
         print_table(title, rows, columns)
         print_ratios(runs, "vantrel", NATIVE_PEERS[1:], columns[:4])
+    elif kind == "wayland":
+        runs = read_runs(sys.stdin, WAYLAND_NAMES)
+        print_table(title, [(tool, runs[tool]) for tool in sorted(runs)], WAYLAND_COLUMNS)
     else:
         runs = read_runs(sys.stdin, ["ready", "file", "editor", "rss", "wine_ws"])
         rows = [(tool, runs[tool]) for tool, _ in WINE_PROGRAMS if tool in runs]

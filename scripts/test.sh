@@ -13,7 +13,7 @@ require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils x11-xserver-utils procps python3 \
     pkg-config libxcb1-dev libxcb-render0-dev libfontconfig-dev libfreetype-dev libglib2.0-dev \
     openbox util-linux libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo \
-    wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter
+    wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter eog gimp mtpaint
 
 jobs=$(nproc)
 

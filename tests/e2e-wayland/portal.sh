@@ -8,15 +8,19 @@
 PORTAL_BUS_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/programs/private-bus.conf"
 
 # Starts a bus with no service folders, so nothing on it starts by itself;
-# sets BUS_PID and BUS_ADDRESS. It lets every user connect.
+# sets BUS_PID and BUS_ADDRESS. It lets every user connect, and lets
+# everything through, eavesdropping included. Its socket, address and log
+# lie in FOLDER (default: the scenario's).
+# Usage: start_private_bus [FOLDER]
 start_private_bus() {
-    mkdir -p "$S/bus"
-    chmod 755 "$S/bus"
-    dbus-daemon --config-file="$PORTAL_BUS_CONFIG" --nofork --address="unix:dir=$S/bus" \
-        --print-address=1 >"$S/bus.address" 2>"$S/bus.log" &
+    local folder="${1:-$S}"
+    mkdir -p "$folder/bus"
+    chmod 755 "$folder/bus"
+    dbus-daemon --config-file="$PORTAL_BUS_CONFIG" --nofork --address="unix:dir=$folder/bus" \
+        --print-address=1 >"$folder/bus.address" 2>"$folder/bus.log" &
     BUS_PID=$!
-    wait_until 20 test -s "$S/bus.address" || return 1
-    BUS_ADDRESS="$(head -n1 "$S/bus.address")"
+    wait_until 20 test -s "$folder/bus.address" || return 1
+    BUS_ADDRESS="$(head -n1 "$folder/bus.address")"
     on_bus_command
 }
 

@@ -23,6 +23,8 @@ source "$HERE/fullscreen.sh"
 source "$HERE/frames.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
+source "$HERE/../lib/real-editors.sh"
+source "$HERE/editors.sh"
 
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
 ARTIFACTS="$HERE/artifacts"
@@ -69,6 +71,7 @@ begin_scenario() {
 
 end_scenario() {
     find "$S" -name TestEditor -execdir touch quit \; 2>/dev/null
+    stop_editors
     [[ -n "${TOOL_PID:-}" ]] && tool_running && stop_pid "$TOOL_PID"
     TOOL_PID=
     stop_peer
@@ -116,6 +119,16 @@ wait_for_overlay() {
 
 no_view_of_tool() {
     [[ "$(tree | jq --argjson pid "$TOOL_PID" '[.. | objects | select(.pid == $pid)] | length')" == 0 ]]
+}
+
+# The tool holds a connection to sway: one of its sockets is the client's end
+# of a connection sway accepted on its Wayland socket (ss names that by
+# sway's path and the peer's inode).
+tool_connected_to_sway() {
+    local inodes
+    inodes="$(find "/proc/$TOOL_PID/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n')"
+    [[ -n "$inodes" ]] &&
+        ss -xn | awk -v path="$S/runtime/wayland-1" '$5 == path { print $8 }' | grep -qxF "$inodes"
 }
 
 # Two separate clicks: anchor at the first point, move through the middle to
@@ -201,6 +214,8 @@ scenario_full_run() {
     desktop 1280x1024 1 && with_peer fullscreen || return 1
     start_tool
     wait_for_overlay || return 1
+    expect "the tool is connected to sway while the overlay is up" tool_connected_to_sway ||
+        return 1
     select_and_press 10 20 110 70 || return 1
     screenshot overlay-with-rubber-band
     # A tool that ends the selection on the press lets the window beneath
@@ -210,6 +225,8 @@ scenario_full_run() {
     expect_capture_of 100x50+10+20 || return 1
     expect "the overlay is gone while the editor runs" wait_until 10 peer_has_keyboard || return 1
     expect "tool waits for the editor" tool_running || return 1
+    expect "the tool closes its connection to sway while the editor runs" \
+        wait_until 5 fails tool_connected_to_sway || return 1
     expect "no button event reached the window beneath" fails peer_buttons || return 1
     expect_clean_end || return 1
     click_at 300 300 button1
@@ -435,7 +452,7 @@ scenario_mutter_without_portal() {
     expect "standard error says there is no portal" \
         wait_until 20 stderr_says 'no screenshot portal on the session bus' || return 1
     expect "and what the compositor lacks" stderr_says \
-        'offers no screencopy (zwlr_screencopy_manager_v1) and no layer shell (zwlr_layer_shell_v1), so the screenshot portal was asked instead: ' ||
+        'offers no screencopy (zwlr_screencopy_manager_v1) and no layer shell (zwlr_layer_shell_v1),' ||
         return 1
     # The report is up once it has the keyboard: libdecor may take a while
     # to frame it.
@@ -584,11 +601,16 @@ SCENARIOS=(
     "13f-portal-bad-png scenario_portal_bad_png"
     "14-fullscreen-escape scenario_fullscreen_escape"
     "14b-fullscreen-full-run scenario_fullscreen_full_run"
+    "15-eog-started scenario_eog_started"
+    "15b-eog-already-running scenario_eog_already_running"
+    "16-gimp-started scenario_gimp_started"
+    "16b-gimp-already-running scenario_gimp_already_running"
 )
 
 run_scenario() {
     run_reported "$1" "$1" "$1-" "$2" \
-        err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png
+        err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png \
+        editor.err editor-window.png
 }
 
 main() {

@@ -18,6 +18,8 @@ ROOT="$(cd "$HERE/../.." && pwd)"
 source "$HERE/lib.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
+source "$HERE/../lib/real-editors.sh"
+source "$HERE/editors.sh"
 
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
 ARTIFACTS="$HERE/artifacts"
@@ -64,6 +66,7 @@ begin_scenario() {
 
 end_scenario() {
     find "$S" -name TestEditor -execdir touch quit go \; 2>/dev/null
+    stop_editors
     [[ -n "${TOOL_PID:-}" ]] && kill -0 "$TOOL_PID" 2>/dev/null && stop_pid "$TOOL_PID"
     TOOL_PID=
     stop_pid "${HOLD_PID:-}"
@@ -142,6 +145,23 @@ overlay_geometry_is_right() {
 overlay_unmapped() {
     local id
     id="$(overlay_id)" && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsUnMapped'
+}
+
+overlay_destroyed() {
+    local id
+    id="$(overlay_id)" && grep -q "^destroy $id\$" "$S/windows.log"
+}
+
+overlay_unmapped_or_destroyed() { overlay_unmapped || overlay_destroyed; }
+
+# The tool holds a connection to our X server: one of its sockets is the
+# client's end of a connection the server accepted on the display's socket
+# (ss names that by the server's path, abstract or not, and the peer's inode).
+tool_connected_to_x() {
+    local inodes socket="/tmp/.X11-unix/X${DISPLAY#:}"
+    inodes="$(find "/proc/$TOOL_PID/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n')"
+    [[ -n "$inodes" ]] &&
+        ss -xn | awk -v path="$socket" '$5 == path || $5 == "@" path { print $8 }' | grep -qxF "$inodes"
 }
 
 # The countdown's destruction comes before the overlay's first map.
@@ -387,6 +407,8 @@ scenario_full_run() {
     RUNNER=(bash -c 'exec 9</dev/null && exec "$@"' with-descriptor-9)
     start_tool
     wait_for_overlay || return 1
+    expect "the tool is connected to the X server while the overlay is up" tool_connected_to_x ||
+        return 1
     select_region
     # A wide way round to the same corner, within the upper left quarter.
     xdotool mousemove 600 400 mousemove 300 90 mousemove 40 300 mousemove 110 70
@@ -397,8 +419,11 @@ scenario_full_run() {
     expect "editor starts" wait_until 20 editor_started || return 1
     expect "Qel….tmp (empty) and Qel….tmp.bmp exist while the editor runs" expect_temp_pair ||
         return 1
-    expect "overlay unmapped while the editor runs" wait_until 5 overlay_unmapped || return 1
+    expect "overlay unmapped (or destroyed with the tool's connection) while the editor runs" \
+        wait_until 5 overlay_unmapped_or_destroyed || return 1
     expect "mouse and keyboard released while the editor runs" "$XPEER" free || return 1
+    expect "the tool closes its connection to the X server while the editor runs" \
+        wait_until 5 fails tool_connected_to_x || return 1
     expect "the server keeps no picture of the tool's while the editor runs" \
         server_holds_no_picture || return 1
     expect "tool waits for the editor" tool_running || return 1
@@ -830,17 +855,24 @@ scenario_no_session_bus() {
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
+# A session bus of the scenario's own at $XDG_RUNTIME_DIR/bus, where GDBus
+# finds it when no address is given; sets BUS_PID and BUS_ADDRESS.
+start_session_bus() {
+    dbus-daemon --config-file="$ROOT/tests/e2e-wayland/programs/private-bus.conf" --nofork \
+        --address="unix:path=$RUNTIME_DIR/bus" --print-address=1 >"$S/bus.address" 2>"$S/bus.log" &
+    BUS_PID=$!
+    wait_until 20 test -s "$S/bus.address" || return 1
+    BUS_ADDRESS="$(head -n1 "$S/bus.address")"
+}
+
 # A session bus of the scenario's own at $XDG_RUNTIME_DIR/bus, named to the
 # tool (named) or only there (found): GIO announces the editor's start on it,
 # the editor gets the environment the tool got, and SIGTERM during the
 # editor still cleans up with the bus connection open.
 session_bus_run() {
     local place="$1" address given
-    dbus-daemon --config-file="$ROOT/tests/e2e-wayland/programs/private-bus.conf" --nofork \
-        --address="unix:path=$RUNTIME_DIR/bus" --print-address=1 >"$S/bus.address" 2>"$S/bus.log" &
-    BUS_PID=$!
-    expect "the bus starts" wait_until 20 test -s "$S/bus.address" || return 1
-    address="$(head -n1 "$S/bus.address")"
+    expect "the bus starts" start_session_bus || return 1
+    address="$BUS_ADDRESS"
     : >"$S/monitor.log"
     dbus-monitor --address "$address" "type='signal',interface='org.gtk.gio.DesktopAppInfo'" \
         >"$S/monitor.log" 2>&1 &
@@ -898,10 +930,16 @@ SCENARIOS=(
     "15-no-session-bus scenario_no_session_bus"
     "15b-session-bus-named scenario_session_bus_named"
     "15c-session-bus-found scenario_session_bus_found"
+    "16-eog-started scenario_eog_started openbox"
+    "16b-eog-already-running scenario_eog_already_running openbox"
+    "17-gimp-started scenario_gimp_started openbox"
+    "17b-gimp-already-running scenario_gimp_already_running openbox"
+    "18-mtpaint-saves-over scenario_mtpaint_saves_over openbox"
 )
 
 run_scenario() {
-    run_reported "$1" "$WM_NAME/$1" "$WM_NAME-$1-" "$2" windows.log err out frozen.png unfrozen.png
+    run_reported "$1" "$WM_NAME/$1" "$WM_NAME-$1-" "$2" windows.log err out frozen.png unfrozen.png \
+        editor.err editor-window.png
 }
 
 # A server of that depth with the pattern on its root. The pattern the checks
@@ -995,14 +1033,16 @@ main() {
     WORK="$(mktemp -d /tmp/vantrel-e2e-x11.XXXXXX)"
     trap cleanup EXIT
     start_pattern_screen 24 || exit 1
-    local entry
+    local entry name function only_under
     for WM_NAME in none openbox; do
         if [[ "$WM_NAME" == openbox ]] && ! start_openbox; then
             echo "FAIL openbox does not start"
             exit 1
         fi
         for entry in "${SCENARIOS[@]}"; do
-            read -r name function <<<"$entry"
+            read -r name function only_under <<<"$entry"
+            # Scenarios with a window manager named run under that one alone.
+            [[ -z "$only_under" || "$only_under" == "$WM_NAME" ]] || continue
             [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
         done
         stop_openbox

@@ -4,9 +4,10 @@
 # start of the tool, and the checks on its temporary pair. Sourced by
 # tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh, after scenarios.sh.
 
-# The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR, SETTINGS and
-# RUNTIME_DIR (the tool's XDG_RUNTIME_DIR; empty: none) and copies the test
-# editor in, registered as the default for image/bmp.
+# The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR, SETTINGS,
+# RUNTIME_DIR (the tool's XDG_RUNTIME_DIR; empty: none) and DATA_DIRS (its
+# XDG_DATA_DIRS) and copies the test editor in, registered as the default for
+# image/bmp.
 make_tool_folders() {
     local editor_bin="$1"
     mkdir -p "$S"/{home,config,data/applications,system,runtime,editor}
@@ -16,6 +17,7 @@ make_tool_folders() {
     SETTINGS="$S/config/vantrel/Vantrel.ini"
     RUNNER=()
     RUNTIME_DIR="$S/runtime"
+    DATA_DIRS="$S/system"
     mkdir -p "$S/tmp"
     cp "$editor_bin" "$EDITOR_DIR/TestEditor"
     register_editor "$EDITOR_DIR/TestEditor"
@@ -43,10 +45,20 @@ unregister_editor() {
 # run in. RUNNER, when set, is the command that starts it (another user,
 # another environment: the display it is to use).
 start_tool() {
+    start_in_session "$S/out" "$S/err" "$BIN"
+    TOOL_PID=$STARTED_PID
+}
+
+# Starts a program of the user's session as the tool is started, RUNNER
+# included, its output in the files OUT and ERR; sets STARTED_PID.
+# Usage: start_in_session OUT ERR COMMAND...
+start_in_session() {
+    local out="$1" err="$2"
+    shift 2
     env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
-        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" XDG_CONFIG_DIRS="$S/system" \
-        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$BIN" >"$S/out" 2>"$S/err" &
-    TOOL_PID=$!
+        XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$DATA_DIRS" XDG_CONFIG_DIRS="$S/system" \
+        XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$@" >"$out" 2>"$err" &
+    STARTED_PID=$!
 }
 
 temp_files() { find "$TEMP_DIR" -maxdepth 1 -name 'Qel*' -printf '%f\n' 2>/dev/null | sort; }

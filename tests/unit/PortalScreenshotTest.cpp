@@ -213,7 +213,7 @@ TEST_F(PortalScreenshot, EachFailureNamesItsReasonAndLeavesNoFile) {
         {"cancel", 0, kAnswerLimit,
          "the screenshot portal refused: the desktop cancelled or refused the screenshot"},
         {"other", 0, kAnswerLimit, "the screenshot portal refused: the screenshot was not allowed"},
-        {"other", 0, kAnswerLimit, "taken back with: "},
+        {"other", 0, kAnswerLimit, "taken back with:\n"},
         {"bad-png", 0, kAnswerLimit, "cannot be read as a PNG"},
         {"none", 0, milliseconds(700), "no answer from the screenshot portal within 0.7 seconds"},
         {"late", 3000, milliseconds(500),

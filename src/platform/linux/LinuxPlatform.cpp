@@ -73,7 +73,7 @@ Handle LinuxPlatform::OpenProcess(std::uint32_t /*desiredAccess*/, bool /*inheri
 }
 
 std::uint32_t LinuxPlatform::WaitForSingleObject(Handle handle, std::uint32_t milliseconds) {
-    FlushDisplay();
+    ReleaseDisplay();
     for (;;) {
         const std::optional<std::uint32_t> result =
             editor_.Wait(handle, milliseconds, termination_.Fd());

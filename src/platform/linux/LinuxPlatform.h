@@ -22,7 +22,7 @@ namespace vantrel::posix {
 // - waits for its display's events through WaitForDisplay, never its own
 //   poll, so that a signal is taken while a window of ours is up and the
 //   editor's look-up can use the idle time;
-// - may override FlushDisplay.
+// - may override ReleaseDisplay.
 //
 // From the moment the temporary files are first asked for, the three
 // signals are held back and taken in the program's waits: the files and the
@@ -96,10 +96,14 @@ class LinuxPlatform : public Platform {
 
     void ResizeControl(ControlId control, float width, float height);
 
-    // Called before the editor wait: everything the display still holds
-    // queued (the overlay's unmapping) must reach the screen, since nothing
-    // is drawn while the program waits.
-    virtual void FlushDisplay() {}
+    // Called once, before the editor wait, which may last for hours: what is
+    // still queued (the overlay's unmapping) reaches the screen first, since
+    // nothing is drawn while the program waits; then every pixel the backend
+    // holds goes, and the connection to the display too where nothing after
+    // the wait needs it. Only the end of the run comes after: Unload, the
+    // event loop's end and the destructor must cope with a released display,
+    // and a message asked for then goes to standard error alone.
+    virtual void ReleaseDisplay() {}
 
     // Waits until displayFd (or otherFd, a descriptor of a library working
     // beside the display; -1: none) is readable or timeoutMs (-1: no limit)

@@ -170,12 +170,11 @@ bool OnPath(const std::string& program) {
 
 // How a stored refusal is taken back, with the tool this machine has.
 std::string HowToAllowAgain() {
-    return OnPath("flatpak")
-               ? "flatpak permission-set screenshot screenshot \"\" yes"
-               : "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
-                 "--object-path /org/freedesktop/impl/portal/PermissionStore --method "
-                 "org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true "
-                 "screenshot \"\" \"['yes']\"";
+    if (OnPath("flatpak")) return "flatpak permission-set screenshot screenshot \"\" yes";
+    return "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \\\n"
+           "  --object-path /org/freedesktop/impl/portal/PermissionStore \\\n"
+           "  --method org.freedesktop.impl.portal.PermissionStore.SetPermission \\\n"
+           "  screenshot true screenshot \"\" \"['yes']\"";
 }
 
 bool HasPngName(const std::string& path) {
@@ -438,8 +437,8 @@ std::string PathOfAnswer(const Answer& answer) {
         case kAnswerOther:
             throw Failure(FailureNumber::PermissionDenied,
                           "the screenshot portal refused: the screenshot was not allowed or "
-                          "could not be taken (code 2). A refusal the desktop stored for good "
-                          "is taken back with: " +
+                          "could not be taken (code 2).\nA refusal the desktop stored for good "
+                          "is taken back with:\n" +
                               HowToAllowAgain());
         default:
             throw Failure(FailureNumber::InternalError,

@@ -24,13 +24,14 @@ class ModalScope {
 }  // namespace
 
 void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::string& title) {
-    connection_->CheckAlive();
+    Live().CheckAlive();
     const Font font;  // the default face
     const int scale = connection_->LargestScale();
     const double logicalDpi = 96.0;
+    posix::TextRaster& raster = Letters().text;
     // Laid out in logical pixels; painted in the window's own.
     const posix::MessageLayout layout = posix::LayOutMessage(
-        text, [&](const std::string& line) { return text_.Measure(font, logicalDpi, line); },
+        text, [&](const std::string& line) { return raster.Measure(font, logicalDpi, line); },
         [](int pixels) { return pixels; });
 
     const std::unique_ptr<Toplevel> made = MakeToplevel(title, layout.width, layout.height);
@@ -43,8 +44,8 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
         posix::Fill(target, posix::Bounds(target), posix::kMessageFace);
         const PixelRect clip = posix::Bounds(target);
         for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-            text_.Draw(target, font, dpi, layout.lines[i], at(layout.LineLeft()),
-                       at(layout.LineTop(i)), posix::kMessageText, clip);
+            raster.Draw(target, font, dpi, layout.lines[i], at(layout.LineLeft()),
+                        at(layout.LineTop(i)), posix::kMessageText, clip);
         }
         const PixelRect button{at(layout.button.x), at(layout.button.y), at(layout.button.width),
                                at(layout.button.height)};
@@ -53,10 +54,10 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
                     {button.x + scale, button.y + scale, button.width - 2 * scale,
                      button.height - 2 * scale},
                     posix::kMessageButtonFace);
-        const posix::TextSize caption = text_.Measure(font, dpi, posix::kMessageButtonCaption);
-        text_.Draw(target, font, dpi, posix::kMessageButtonCaption,
-                   button.x + (button.width - caption.width) / 2,
-                   button.y + (button.height - caption.height) / 2, posix::kMessageText, clip);
+        const posix::TextSize caption = raster.Measure(font, dpi, posix::kMessageButtonCaption);
+        raster.Draw(target, font, dpi, posix::kMessageButtonCaption,
+                    button.x + (button.width - caption.width) / 2,
+                    button.y + (button.height - caption.height) / 2, posix::kMessageText, clip);
     };
     dialog.Present(paint);
 

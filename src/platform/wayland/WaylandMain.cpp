@@ -73,7 +73,8 @@ std::string WhyPortal(const wayland::Connection& connection, const Routes& route
     if (routes.screencopy || connection.screencopy != nullptr) return {};
     std::string lacks = "this compositor offers no screencopy (zwlr_screencopy_manager_v1)";
     if (connection.layerShell == nullptr) lacks += " and no layer shell (zwlr_layer_shell_v1)";
-    return lacks + ", so the screenshot portal was asked instead: ";
+    // Lines of their own: the report is no wider than the screen.
+    return lacks + ",\nso the screenshot portal was asked instead:\n";
 }
 
 }  // namespace

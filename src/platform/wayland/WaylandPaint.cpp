@@ -35,7 +35,7 @@ PixelRect Shifted(const PixelRect& area, int dx, int dy) {
 
 void WaylandPlatform::MeasureLabel(const WindowState& state, posix::ControlModel& label) {
     const posix::TextSize size =
-        text_.Measure(label.design.TextFont, 96.0 * state.scale, label.caption);
+        Letters().text.Measure(label.design.TextFont, 96.0 * state.scale, label.caption);
     label.width = static_cast<float>(size.width);
     label.height = static_cast<float>(size.height);
     label.sizePending = false;
@@ -120,14 +120,15 @@ void WaylandPlatform::PaintControls(const WindowState& state, posix::RasterTarge
                     posix::Fill(target, visible, posix::DesignRgb(control.design.BackColor));
                 }
                 const double dpi = 96.0 * state.scale;
+                posix::TextRaster& text = Letters().text;
                 int left = box.x;
                 if (control.design.CenterText) {
                     left += (box.width -
-                             text_.Measure(control.design.TextFont, dpi, control.caption).width) /
+                             text.Measure(control.design.TextFont, dpi, control.caption).width) /
                             2;
                 }
-                text_.Draw(target, control.design.TextFont, dpi, control.caption, left, box.y,
-                           posix::DesignRgb(control.design.ForeColor), visible);
+                text.Draw(target, control.design.TextFont, dpi, control.caption, left, box.y,
+                          posix::DesignRgb(control.design.ForeColor), visible);
                 break;
             }
             case ControlKind::PictureBox: {

@@ -23,6 +23,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Connection> connection,
 }
 
 WaylandPlatform::~WaylandPlatform() {
+    if (!connection_) return;  // all went at the editor wait
     for (auto& entry : windows_) ReleaseWindow(*entry.second);
     connection_->SetCompanion({});
     decor_.reset();  // after its windows, before the connection
@@ -38,23 +39,37 @@ WaylandPlatform::~WaylandPlatform() {
 
 void WaylandPlatform::RunEventLoop() {
     while (windows_.AnyLoaded()) WaitAndDispatch();
-    // A compositor lost meanwhile (while the editor ran, say) ends the run as
-    // a failure: only an answer shows it is still there.
-    connection_->Roundtrip();
+    // A compositor lost meanwhile ends the run as a failure: only an answer
+    // shows it is still there. A connection let go for the editor wait had
+    // nothing of the run left on it.
+    if (connection_) connection_->Roundtrip();
 }
 
 void WaylandPlatform::DoEvents() {
-    connection_->Wait(0);
+    Live().Wait(0);
     HandleInput();
     PresentAll();
-    connection_->Flush();
+    if (connection_) connection_->Flush();  // input may have ended in the editor wait
+}
+
+Connection& WaylandPlatform::Live() {
+    if (!connection_) {
+        throw Failure(FailureNumber::InternalError,
+                      "The connection to the Wayland compositor was closed for the editor wait");
+    }
+    return *connection_;
+}
+
+WaylandPlatform::Lettering& WaylandPlatform::Letters() {
+    if (!letters_) letters_ = std::make_unique<Lettering>();
+    return *letters_;
 }
 
 void WaylandPlatform::WaitAndDispatch(int mostMs) {
     PresentAll();
     int timeout = windows_.MillisecondsToNextTimer(posix::NowMs());
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
-    connection_->Wait(timeout, [this](int fd, int otherFd, int timeoutMs) {
+    Live().Wait(timeout, [this](int fd, int otherFd, int timeoutMs) {
         WaitForDisplay(fd, timeoutMs, OverlayShown(), otherFd);
     });
     windows_.RunDueTimers(posix::NowMs());
@@ -91,10 +106,12 @@ WindowState* WaylandPlatform::WindowOfSurface(wl_surface* surface, std::size_t* 
 }
 
 // Queued input goes to the windows now, outside the protocol library. Of
-// several motions in a row only the last counts.
+// several motions in a row only the last counts. An event may end in the
+// editor wait, which lets the input go with the display: the rest is
+// dropped then.
 void WaylandPlatform::HandleInput() {
-    auto& queue = input_->Queue();
-    while (!queue.empty()) {
+    while (input_ && !input_->Queue().empty()) {
+        auto& queue = input_->Queue();
         const InputEvent event = queue.front();
         queue.pop_front();
         if (event.kind == InputEvent::Kind::Motion && !queue.empty() &&

@@ -92,7 +92,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
                       std::uint32_t flags) override;
 
   protected:
-    void FlushDisplay() override;
+    void ReleaseDisplay() override;
     posix::ControlModel& ControlAt(ControlId control) override { return windows_.Control(control); }
     bool WindowVisible(WindowId window) override { return windows_.Loaded(window).visible; }
     void RepaintControl(WindowId window, const posix::ControlModel& control) override;
@@ -135,6 +135,8 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     void EnsureMeasured(const WindowState& state, ControlState& control);
 
     // Events and loops (WaylandPlatform.cpp).
+    // The connection; fails once it has been let go for the editor wait.
+    Connection& Live();
     void WaitAndDispatch(int mostMs = -1);
     bool OverlayShown() const;
     void HandleInput();
@@ -145,6 +147,14 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     // The message dialog (WaylandDialog.cpp).
     void ShowMessageDialog(const std::string& text, const std::string& title) override;
 
+    // Text the program draws, and the title bar drawn with it where the
+    // compositor draws no frame.
+    struct Lettering {
+        posix::TextRaster text;
+        TitleBar titleBar{text};
+    };
+    Lettering& Letters();
+
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<CaptureSource> capture_;
     OverlayRoleMaker overlayRole_;
@@ -152,8 +162,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     bool overlayCoversOutputs_;
     Layout layout_;
     std::unique_ptr<Input> input_;
-    posix::TextRaster text_;
-    TitleBar titleBar_{text_};  // for windows where the compositor draws no frame
+    std::unique_ptr<Lettering> letters_;  // made at the first text, with its fonts
     ForcedFraming forcedFraming_;
     std::unique_ptr<Decor> decor_;  // libdecor, once a window has needed it
     bool decorTried_ = false;

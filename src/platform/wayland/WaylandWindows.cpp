@@ -1,4 +1,6 @@
 // Windows: loading, showing, hiding, geometry, and the state of controls.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,7 +59,7 @@ WindowId WaylandPlatform::LoadWindow(const WindowDesign& design, WindowEvents& o
 
 void WaylandPlatform::Unload(WindowId window) noexcept {
     WindowState* found = windows_.Any(window);
-    if (found == nullptr) return;
+    if (found == nullptr || !found->loaded) return;  // also: all went at the editor wait
     WindowState& state = *found;
     // The press that unloads it (a right click while idle) has its release
     // still to come: the overlay goes as when hidden, so that it reaches
@@ -162,7 +164,7 @@ std::unique_ptr<Toplevel> WaylandPlatform::MakeToplevel(const std::string& title
 Framing WaylandPlatform::ChooseFraming() {
     if (forcedFraming_ == ForcedFraming::None && connection_->decorations != nullptr) return {};
     if (forcedFraming_ != ForcedFraming::Own && StartDecor()) return {nullptr, decor_.get()};
-    return {&titleBar_, nullptr};
+    return {&Letters().titleBar, nullptr};
 }
 
 // libdecor on the program's connection, loaded the first time a window needs
@@ -242,8 +244,30 @@ void WaylandPlatform::HideOverlay(WindowState& state) {
     }
 }
 
-void WaylandPlatform::FlushDisplay() {
-    connection_->Roundtrip();
+// Nothing is shown after the editor has started, and it may run for hours:
+// once the compositor has taken the overlay off, every window and buffer
+// goes, with the fonts, the decorations' library and the input, and the
+// connection is closed, since one left unread while its buffer fills up
+// may be dropped by the compositor. The windows' bookkeeping stays, every
+// one unloaded.
+void WaylandPlatform::ReleaseDisplay() {
+    if (!connection_) return;
+    try {
+        connection_->Roundtrip();
+    } catch (const Failure&) {
+        // The compositor is gone, and what it showed of ours with it.
+    }
+    for (auto& entry : windows_) ReleaseWindow(*entry.second);
+    desktop_.reset();
+    letters_.reset();
+    connection_->SetCompanion({});
+    decor_.reset();  // after its windows, before the connection
+    input_.reset();
+    capture_.reset();
+    connection_.reset();
+    // Freed blocks of a screen's size stay with the allocator for reuse;
+    // nothing will reuse them.
+    malloc_trim(0);
 }
 
 bool WaylandPlatform::SetWindowPos(Handle window, Handle insertAfter, int x, int y, int cx, int cy,

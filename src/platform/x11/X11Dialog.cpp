@@ -57,6 +57,7 @@ std::optional<PixelPoint> PointerOn(xcb_connection_t* connection, xcb_window_t r
 }  // namespace
 
 void X11Platform::ShowMessageDialog(const std::string& text, const std::string& title) {
+    CheckConnection();
     const Font font;  // the default face
     const posix::MessageLayout layout = posix::LayOutMessage(
         text, [&](const std::string& line) { return text_.Measure(font, line); },

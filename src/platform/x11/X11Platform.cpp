@@ -129,6 +129,7 @@ X11Platform::X11Platform(xcb_connection_t* connection, int screen)
 }
 
 X11Platform::~X11Platform() {
+    if (connection_ == nullptr) return;  // all went at the editor wait
     for (auto& entry : windows_) ReleaseWindow(*entry.second);
     xcb_free_gc(connection_, copyGc_);
     xcb_free_gc(connection_, paintGc_);
@@ -150,6 +151,7 @@ void X11Platform::ShowModal(WindowId window) {
 }
 
 void X11Platform::DoEvents() {
+    CheckConnection();
     PaintPending();
     xcb_flush(connection_);
     while (EventPtr event = LatestMotion(TakeWaitingEvent())) {
@@ -159,8 +161,10 @@ void X11Platform::DoEvents() {
     CheckConnection();
 }
 
-// Events put aside while waiting for one in particular come first.
+// Events put aside while waiting for one in particular come first. None
+// once an event has ended in the editor wait, which closed the connection.
 X11Platform::EventPtr X11Platform::TakeWaitingEvent() {
+    if (connection_ == nullptr) return {nullptr, std::free};
     if (!deferred_.empty()) {
         EventPtr event = std::move(deferred_.front());
         deferred_.pop_front();
@@ -175,6 +179,7 @@ void X11Platform::WaitAndDispatch(std::optional<xcb_window_t> modal) {
 }
 
 X11Platform::EventPtr X11Platform::NextEvent() {
+    CheckConnection();
     PaintPending();
     xcb_flush(connection_);
     if (EventPtr waiting = TakeWaitingEvent()) return LatestMotion(std::move(waiting));
@@ -206,6 +211,10 @@ X11Platform::EventPtr X11Platform::LatestMotion(EventPtr event) {
 }
 
 void X11Platform::CheckConnection() const {
+    if (connection_ == nullptr) {
+        throw Failure(FailureNumber::InternalError,
+                      "The connection to the X server was closed for the editor wait");
+    }
     if (xcb_connection_has_error(connection_) != 0) {
         throw Failure(FailureNumber::InternalError, "The connection to the X server was lost");
     }

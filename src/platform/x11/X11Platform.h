@@ -97,7 +97,7 @@ class X11Platform final : public posix::LinuxPlatform {
                       std::uint32_t flags) override;
 
   private:
-    void FlushDisplay() override;
+    void ReleaseDisplay() override;
     void PrepareMessage() override { ReleaseStrayGrabs(); }
     posix::ControlModel& ControlAt(ControlId control) override { return windows_.Control(control); }
     bool WindowVisible(WindowId window) override { return windows_.Loaded(window).visible; }
@@ -170,10 +170,11 @@ class X11Platform final : public posix::LinuxPlatform {
                       const std::vector<std::uint32_t>& values);
     void SetFixedSize(xcb_window_t window, int width, int height, bool placed);
 
-    // Closed last, after the fonts and windows that live on it.
+    // Closed last, after the fonts and windows that live on it, or at the
+    // editor wait (ReleaseDisplay): null from then on.
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connectionOwner_;
     xcb_connection_t* connection_;
-    xcb_screen_t* screen_;
+    xcb_screen_t* screen_;  // part of the connection's setup
     xcb_visualtype_t* visual_ = nullptr;
     mutable std::map<std::uint32_t, std::uint32_t> indexedPixels_;  // colour-map entries by RGB
     xcb_gcontext_t copyGc_ = 0;                                     // copies include child windows

@@ -1,4 +1,7 @@
-// The desktop window and its surface.
+// The desktop window and its surface, and the display let go for the
+// editor wait.
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "platform/x11/X11Platform.h"
@@ -6,10 +9,30 @@
 
 namespace vantrel::x11 {
 
-// Whatever is still queued (the overlay's unmapping) reaches the server
-// before the program waits for the editor.
-void X11Platform::FlushDisplay() {
+// Nothing is shown after the editor has started, and it may run for hours:
+// the windows go (the overlay's unmapping is already on its way, ahead of
+// them) and the connection is closed, so neither the server nor we keep
+// anything for the program meanwhile. The windows' bookkeeping stays, every
+// one unloaded.
+void X11Platform::ReleaseDisplay() {
+    if (connection_ == nullptr) return;
+    for (auto& entry : windows_) ReleaseWindow(*entry.second);
+    text_.Release();
+    xcb_free_gc(connection_, copyGc_);
+    xcb_free_gc(connection_, paintGc_);
+    copyGc_ = paintGc_ = 0;
+    // The server handles what was sent before it sees the connection end.
     xcb_flush(connection_);
+    deferred_.clear();
+    earlyGrab_.reset();
+    std::vector<xcb_keysym_t>().swap(keysyms_);
+    atoms_.clear();
+    indexedPixels_.clear();
+    screen_ = nullptr;
+    visual_ = nullptr;
+    connection_ = nullptr;
+    connectionOwner_.reset();
+    malloc_trim(0);
 }
 
 // -- The desktop ----------------------------------------------------------------------

@@ -107,13 +107,29 @@ Text::Text(xcb_connection_t* connection, const xcb_screen_t* screen, double dpi)
     : connection_(connection), screen_(screen), dpi_(dpi) {}
 
 Text::~Text() {
+    Release();
+}
+
+void Text::Release() noexcept {
+    if (connection_ == nullptr) return;
     for (const auto& entry : masks_) Forget(entry.second);
+    masks_.clear();
+    maskOrder_.clear();
     if (maskGc_ != 0) xcb_free_gc(connection_, maskGc_);
     if (fillGc_ != 0) xcb_free_gc(connection_, fillGc_);
+    maskGc_ = fillGc_ = 0;
+    raster_.reset();
+    connection_ = nullptr;
+    screen_ = nullptr;
+}
+
+posix::TextRaster& Text::Raster() {
+    if (!raster_) raster_ = std::make_unique<posix::TextRaster>();
+    return *raster_;
 }
 
 TextSize Text::Measure(const Font& font, const std::string& text) {
-    return raster_.Measure(font, dpi_, text);
+    return Raster().Measure(font, dpi_, text);
 }
 
 void Text::Draw(xcb_window_t target, const Font& font, const std::string& text, int left, int top,
@@ -160,7 +176,7 @@ const Text::ServerMask& Text::MaskFor(const Font& font, const std::string& text)
     const std::string key = MaskKey(font, text);
     const auto found = masks_.find(key);
     if (found != masks_.end()) return found->second;
-    const ServerMask made = Upload(raster_.Mask(font, dpi_, text));
+    const ServerMask made = Upload(Raster().Mask(font, dpi_, text));
     if (maskOrder_.size() >= kKeptMasks) {
         const auto oldest = masks_.find(maskOrder_.front());
         Forget(oldest->second);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,9 @@ class Text {
     // Draws with the top of the text at `top`, clipped to the rectangle.
     void Draw(xcb_window_t target, const Font& font, const std::string& text, int left, int top,
               const TextColour& colour, const PixelRect& clip);
+    // Frees the server's copies of the texts and lets go of the fonts; the
+    // connection is not touched again, so it may be closed right after.
+    void Release() noexcept;
 
   private:
     // One text's coverage in the server: a depth-8 picture (RENDER) or a
@@ -59,6 +63,7 @@ class Text {
     void Upload(xcb_pixmap_t pixmap, xcb_gcontext_t gc, std::uint8_t depth, int width, int height,
                 const std::vector<std::uint8_t>& rows, int stride);
     void Forget(const ServerMask& mask);
+    posix::TextRaster& Raster();
     const std::optional<RenderFormats>& Formats();
     void Composite(xcb_window_t target, const ServerMask& mask, const TextColour& colour,
                    const PixelRect& at, const PixelRect& on);
@@ -68,7 +73,7 @@ class Text {
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
     double dpi_;
-    posix::TextRaster raster_;
+    std::unique_ptr<posix::TextRaster> raster_;  // made at the first text
     bool formatsAsked_ = false;
     std::optional<RenderFormats> formats_;  // none without RENDER or a fitting format
     xcb_gcontext_t maskGc_ = 0;             // writes into the masks, on their depth

@@ -193,7 +193,7 @@ void X11Platform::WaitUntilUnmapped(xcb_window_t frame) {
 
 void X11Platform::Unload(WindowId window) noexcept {
     WindowState* state = windows_.Any(window);
-    if (state == nullptr) return;
+    if (state == nullptr || state->window == 0) return;  // also: all went at the editor wait
     ReleaseWindow(*state);
     xcb_flush(connection_);
 }
@@ -310,7 +310,7 @@ void X11Platform::SettleEarlyGrab() noexcept {
 // Grabs on the root that no shown overlay took over (a failure came between)
 // would keep a dialog from getting the mouse and the keyboard.
 void X11Platform::ReleaseStrayGrabs() noexcept {
-    if (GrabbingWindow() != nullptr) return;
+    if (connection_ == nullptr || GrabbingWindow() != nullptr) return;
     SettleEarlyGrab();
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);

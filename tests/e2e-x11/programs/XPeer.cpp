@@ -6,7 +6,8 @@
 //                "map <id> override=<0|1> <width>x<height>+<x>+<y> name=<title>",
 //                "unmap <id>" and "destroy <id>", in the order the server sent them
 //   XPeer pixmap-bytes ID  prints how many bytes of pixmaps the server holds
-//                for the client that made the window ID (X-Resource)
+//                for the client that made the window ID (X-Resource); 0 once
+//                that client has closed its connection and nothing of it is kept
 //   XPeer slow-red  covers the screen with an unmanaged window that has no
 //                background and fills itself red only 60 ms after each
 //                Expose, as a busy program would; prints "painted" after the
@@ -195,8 +196,15 @@ int PixmapBytes(xcb_connection_t* connection, xcb_window_t window) {
     xcb_generic_error_t* error = nullptr;
     void* reply = xcb_wait_for_reply(connection, sequence, &error);
     if (reply == nullptr) {
-        std::fputs("no answer from X-Resource\n", stderr);
+        // The server names the id's client BadValue once no client of that
+        // number is left: one that closed its connection, keeping nothing.
+        const bool noClient = error != nullptr && error->error_code == XCB_VALUE;
         std::free(error);
+        if (noClient) {
+            std::puts("0");
+            return 0;
+        }
+        std::fputs("no answer from X-Resource\n", stderr);
         return 1;
     }
     std::uint32_t words[4] = {};
