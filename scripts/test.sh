@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests (plain and under
 # AddressSanitizer + UBSan), the format check, the end-to-end tests of the
-# native Linux program on Xvfb (no window manager and openbox) and on a
-# headless sway, those of the Windows build under Wine, and the Debian
+# native Linux program on Xvfb (no window manager and openbox), on a
+# headless sway and on a headless GNOME Shell, those of the Windows build under Wine, and the Debian
 # package's install, run and removal. Installs what is missing on a Debian
 # machine.
 set -euo pipefail
@@ -13,7 +13,8 @@ require_packages cmake g++ make libgtest-dev clang-format \
     g++-mingw-w64-x86-64 wine64 wine xvfb xdotool imagemagick fonts-ipafont-gothic x11-utils x11-xserver-utils procps python3 \
     pkg-config libxcb1-dev libxcb-render0-dev libfontconfig-dev libfreetype-dev libglib2.0-dev \
     openbox util-linux libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo \
-    wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter eog gimp mtpaint
+    wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter eog gimp mtpaint \
+    gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk flatpak
 
 jobs=$(nproc)
 
@@ -36,6 +37,9 @@ bash tests/e2e-x11/run.sh
 
 echo "== end-to-end tests of the Linux program on Wayland (headless sway)"
 bash tests/e2e-wayland/run.sh
+
+echo "== end-to-end tests of the Linux program on GNOME Shell (headless, its own portal)"
+bash tests/e2e-gnome/run.sh
 
 echo "== end-to-end tests under Wine"
 bash tests/e2e/run.sh
