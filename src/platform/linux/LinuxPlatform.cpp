@@ -64,6 +64,9 @@ Handle LinuxPlatform::FindExecutableA(const std::string& /*file*/, const std::st
 
 double LinuxPlatform::Launch(const std::string& program, const std::string& document,
                              int /*windowStyle*/) {
+    // A signal that came while the overlay was taken down ends the run here:
+    // an editor started now would only find its bitmap gone.
+    if (const int signal = termination_.Take(); signal != 0) EndBySignal(signal);
     return static_cast<double>(editor_.Start(program, document));
 }
 
