@@ -2,7 +2,8 @@
 # Builds everything and runs every test: unit tests (plain and under
 # AddressSanitizer + UBSan), the format check, the end-to-end tests of the
 # native Linux program on Xvfb (no window manager and openbox), on a
-# headless sway and on a headless GNOME Shell, those of the Windows build under Wine, and the Debian
+# headless sway (with cage and Weston nested in it), on a headless GNOME
+# Shell and on a headless KWin, those of the Windows build under Wine, and the Debian
 # package's install, run and removal. Installs what is missing on a Debian
 # machine.
 set -euo pipefail
@@ -14,7 +15,9 @@ require_packages cmake g++ make libgtest-dev clang-format \
     pkg-config libxcb1-dev libxcb-render0-dev libfontconfig-dev libfreetype-dev libglib2.0-dev \
     openbox util-linux libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev libpng-dev dbus-daemon libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo \
     wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter eog gimp mtpaint \
-    gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk flatpak
+    gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk flatpak \
+    cage weston kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-qtquick-controls2 \
+    qml-module-qtquick-layouts qml-module-org-kde-kirigami2 plasma-workspace plasma-wayland-protocols
 
 jobs=$(nproc)
 
@@ -40,6 +43,9 @@ bash tests/e2e-wayland/run.sh
 
 echo "== end-to-end tests of the Linux program on GNOME Shell (headless, its own portal)"
 bash tests/e2e-gnome/run.sh
+
+echo "== end-to-end tests of the Linux program on KWin (headless, its own portal)"
+bash tests/e2e-kde/run.sh
 
 echo "== end-to-end tests under Wine"
 bash tests/e2e/run.sh

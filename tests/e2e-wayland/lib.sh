@@ -64,7 +64,11 @@ le32() {
 # beside it; sets SWAY_PID, WAYVNC_PID and SWAYSOCK. Further arguments are
 # lines of configuration that override the ones here. The runtime folder is
 # the scenario's, so the tool finds the compositor and puts its files there.
-start_sway() {
+start_sway() { start_sway_without_devices "$@" && start_seat_devices; }
+
+# The same without wayvnc, for a client that must be up before the seat has
+# a keyboard (see nested.sh); sets SWAY_PID and SWAYSOCK.
+start_sway_without_devices() {
     local mode="$1" scale="$2"
     shift 2
     {
@@ -82,7 +86,11 @@ start_sway() {
         XCURSOR_PATH="$CURSOR_THEMES" \
         "${AS_USER[@]}" sway -c "$S/sway.config" >"$S/sway.log" 2>&1 &
     SWAY_PID=$!
-    wait_until 30 sway_answers || return 1
+    wait_until 30 sway_answers
+}
+
+# wayvnc's virtual pointer and keyboard on sway's seat; sets WAYVNC_PID.
+start_seat_devices() {
     client wayvnc -u "$S/runtime/vnc.sock" >"$S/wayvnc.log" 2>&1 &
     WAYVNC_PID=$!
     wait_until 20 seat_has_devices

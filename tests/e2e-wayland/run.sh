@@ -21,6 +21,7 @@ source "$HERE/lib.sh"
 source "$HERE/portal.sh"
 source "$HERE/fullscreen.sh"
 source "$HERE/frames.sh"
+source "$HERE/nested.sh"
 source "$HERE/../lib/scenarios.sh"
 source "$HERE/../lib/linux-tool.sh"
 source "$HERE/../lib/real-editors.sh"
@@ -75,6 +76,7 @@ end_scenario() {
     [[ -n "${TOOL_PID:-}" ]] && tool_running && stop_pid "$TOOL_PID"
     TOOL_PID=
     stop_peer
+    stop_nested
     stop_sway
     stop_mutter_on_bus
     stop_fake_portal
@@ -605,12 +607,15 @@ SCENARIOS=(
     "15b-eog-already-running scenario_eog_already_running"
     "16-gimp-started scenario_gimp_started"
     "16b-gimp-already-running scenario_gimp_already_running"
+    "17-cage-full-capture scenario_cage_full_capture"
+    "17b-cage-escape scenario_cage_escape"
+    "18-weston-no-route scenario_weston_no_route"
 )
 
 run_scenario() {
     run_reported "$1" "$1" "$1-" "$2" \
         err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png \
-        editor.err editor-window.png
+        editor.err editor-window.png cage.log weston.log
 }
 
 main() {
