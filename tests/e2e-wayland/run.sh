@@ -292,6 +292,31 @@ scenario_no_default_editor() {
     expect "both temporary files deleted" no_temp_files || return 1
 }
 
+# The message with the tool's own title bar, which sway leaves to it: drawn
+# as active (a darker bar) once sway has given it the keyboard.
+scenario_own_bar_active() {
+    unregister_editor
+    RUNNER=(env VANTREL_WAYLAND_DECORATION=own "${RUNNER[@]}")
+    desktop 1280x1024 1 && with_peer || return 1
+    start_tool
+    wait_for_overlay || return 1
+    select_region 10 20 110 70 || return 1
+    expect "dialog titled Vantrel appears" wait_until 20 view_shown Vantrel || return 1
+    expect "it has the keyboard" wait_until 10 test "$(view_field Vantrel .focused)" == true ||
+        return 1
+    expect "its own bar is drawn active (d6d6d6)" wait_until 10 own_bar_colour_is D6D6D6 || return 1
+    key Return
+    expect "Return closes it; the tool ends with status 0" tool_ends_with 0 || return 1
+    expect "both temporary files deleted" no_temp_files
+}
+
+own_bar_colour_is() {
+    local area
+    area="$(view_area Vantrel)" && grim_all "$S/screen.png" || return 1
+    convert "$S/screen.png" -crop "$area" +repage "$S/dialog.png" || return 1
+    [[ "$(convert "$S/dialog.png" -format '%[hex:p{4,4}]' info:)" == "$1" ]]
+}
+
 # Dark pixels in the upper half of the dialog: its text is painted. At least
 # as many as a line of Japanese text leaves at 12 pixels.
 dialog_has_ink() {
@@ -579,6 +604,7 @@ SCENARIOS=(
     "4b-right-click-drops-selection scenario_right_click_drops"
     "4c-press-on-hint-text scenario_press_on_hint_text"
     "5-no-default-editor scenario_no_default_editor"
+    "5b-own-bar-active scenario_own_bar_active"
     "6-frozen-after-background-change scenario_frozen"
     "7-scale-2 scenario_scale_2"
     "7b-turned-90 scenario_turned_90"

@@ -127,7 +127,9 @@ class Toplevel {
     bool Configured() const { return configured_; }
     bool CloseAsked() const { return closeAsked_; }
     // False again when what the window shows must be painted anew.
-    bool Presented() const { return presented_; }
+    // What it shows is out of date: never drawn, or drawn before it became
+    // active or inactive.
+    bool NeedsRepaint() const { return !presented_; }
     // Waits (bounded) for the compositor's first configure.
     void WaitUntilConfigured();
     // Paints the whole window and shows it; `paint` gets the content only.

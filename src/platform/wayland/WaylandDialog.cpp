@@ -65,6 +65,7 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     bool done = false;
     while (!done && !dialog.CloseAsked()) {
         PresentAll();
+        if (dialog.NeedsRepaint()) dialog.Present(paint);  // its bar shows whether it is active
         connection_->Wait(windows_.MillisecondsToNextTimer(posix::NowMs()),
                           [this](int fd, int otherFd, int timeoutMs) {
                               WaitForDisplay(fd, timeoutMs, false, otherFd);

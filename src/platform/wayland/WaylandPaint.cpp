@@ -179,7 +179,7 @@ void WaylandPlatform::PresentAll() {
             if (measured) {
                 for (const auto& surface : state.surfaces) surface->Present(paint);
             }
-        } else if (state.toplevel && (state.dirty || !state.toplevel->Presented())) {
+        } else if (state.toplevel && (state.dirty || state.toplevel->NeedsRepaint())) {
             state.dirty = false;
             state.toplevel->Present(
                 [this, &state](posix::RasterTarget& target) { PaintFramed(state, target); });
