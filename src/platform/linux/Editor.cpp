@@ -1,8 +1,6 @@
 // The editor: GIO's default application, the child process and the wait.
 #include "platform/linux/Editor.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,63 +14,19 @@
 #include <vector>
 
 #include "common/Failure.h"
-#include "platform/linux/LoadedLibrary.h"
+#include "platform/linux/Gio.h"
 #include "platform/linux/Termination.h"
 
 namespace vantrel::posix {
 
-struct GioLibrary {
-    decltype(&::g_app_info_get_default_for_type) GetDefaultForType = nullptr;
-    decltype(&::g_app_info_get_id) GetId = nullptr;
-    decltype(&::g_app_info_get_commandline) GetCommandline = nullptr;
-    decltype(&::g_shell_parse_argv) ShellParseArgv = nullptr;
-    decltype(&::g_find_program_in_path) FindProgramInPath = nullptr;
-    decltype(&::g_strfreev) Strfreev = nullptr;
-    decltype(&::g_desktop_app_info_new) DesktopAppInfoNew = nullptr;
-    decltype(&::g_desktop_app_info_launch_uris_as_manager) LaunchAsManager = nullptr;
-    decltype(&::g_app_launch_context_new) LaunchContextNew = nullptr;
-    decltype(&::g_app_launch_context_unsetenv) LaunchContextUnsetenv = nullptr;
-    decltype(&::g_bus_get_sync) BusGetSync = nullptr;
-    decltype(&::g_filename_to_uri) FilenameToUri = nullptr;
-    decltype(&::g_object_unref) ObjectUnref = nullptr;
-    decltype(&::g_error_free) ErrorFree = nullptr;
-    decltype(&::g_free) Free = nullptr;
-    GDBusConnection* sessionBus = nullptr;  // held once connected, as GIO stays loaded
-};
-
 namespace {
 
-constexpr const char* kGioLibrary = "libgio-2.0.so.0";
 constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 constexpr std::uint32_t kWaitTimeout = 0x102;
 constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
 // GDBus's address for "there is no bus": every connection fails at once.
 constexpr const char* kNoBus = "disabled:";
-
-// The functions, or why they are not there. GIO stays loaded: it may have
-// started threads of its own.
-std::unique_ptr<GioLibrary> LoadGio(std::string& why) {
-    LoadedLibrary library(kGioLibrary);
-    auto api = std::make_unique<GioLibrary>();
-    const bool complete =
-        library.Bind("g_app_info_get_default_for_type", api->GetDefaultForType) &&
-        library.Bind("g_app_info_get_id", api->GetId) &&
-        library.Bind("g_app_info_get_commandline", api->GetCommandline) &&
-        library.Bind("g_shell_parse_argv", api->ShellParseArgv) &&
-        library.Bind("g_find_program_in_path", api->FindProgramInPath) &&
-        library.Bind("g_strfreev", api->Strfreev) &&
-        library.Bind("g_desktop_app_info_new", api->DesktopAppInfoNew) &&
-        library.Bind("g_desktop_app_info_launch_uris_as_manager", api->LaunchAsManager) &&
-        library.Bind("g_app_launch_context_new", api->LaunchContextNew) &&
-        library.Bind("g_app_launch_context_unsetenv", api->LaunchContextUnsetenv) &&
-        library.Bind("g_bus_get_sync", api->BusGetSync) &&
-        library.Bind("g_filename_to_uri", api->FilenameToUri) &&
-        library.Bind("g_object_unref", api->ObjectUnref) &&
-        library.Bind("g_error_free", api->ErrorFree) && library.Bind("g_free", api->Free);
-    if (!complete) why = "GIO cannot be loaded: " + library.Why();
-    return complete ? std::move(api) : nullptr;
-}
 
 bool IsSocket(const std::string& path) {
     struct stat info {};
@@ -89,7 +43,7 @@ bool SessionBusAround() {
 
 // The file the editor's own process runs, "" when its entry starts it
 // through a wrapper or it cannot be found.
-std::string EditorExecutable(GioLibrary& api, GDesktopAppInfo* app) {
+std::string EditorExecutable(const GioLibrary& api, GDesktopAppInfo* app) {
     const char* commandLine = api.GetCommandline(reinterpret_cast<GAppInfo*>(app));
     gchar** words = nullptr;
     if (commandLine == nullptr || !api.ShellParseArgv(commandLine, nullptr, &words, nullptr))
@@ -132,8 +86,8 @@ Editor::~Editor() {
     }
 }
 
-GioLibrary* Editor::Gio() {
-    if (!gio_ && gioMissing_.empty()) {
+const GioLibrary* Editor::Gio() {
+    if (gio_ == nullptr && gioMissing_.empty()) {
         // Without a session bus GIO would try to start one (dbus-launch) to
         // announce the editor's start, at the moment the user waits for the
         // editor: a fork and a search of PATH at best, a bus daemon left
@@ -143,7 +97,7 @@ GioLibrary* Editor::Gio() {
         const SignalsHeld held;  // threads GIO starts never take them
         gio_ = LoadGio(gioMissing_);
     }
-    return gio_.get();
+    return gio_;
 }
 
 void Editor::CannotStart(const std::string& why) {
@@ -153,7 +107,7 @@ void Editor::CannotStart(const std::string& why) {
 }
 
 std::string Editor::DefaultFor(const std::string& mimeType) {
-    GioLibrary* api = Gio();
+    const GioLibrary* api = Gio();
     if (api == nullptr) return {};  // no look-up: the start fails and says why
     const SignalsHeld held;
     GAppInfo* app = api->GetDefaultForType(mimeType.c_str(), FALSE);
@@ -165,7 +119,7 @@ std::string Editor::DefaultFor(const std::string& mimeType) {
 }
 
 pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
-    GioLibrary* api = Gio();
+    const GioLibrary* api = Gio();
     if (api == nullptr) CannotStart(gioMissing_);
     if (desktopId.empty()) CannotStart("no application is set for image/bmp");
     const SignalsHeld held;
@@ -183,8 +137,7 @@ pid_t Editor::Start(const std::string& desktopId, const std::string& document) {
     // that sets up (a thread, SIGPIPE ignored) is done before the signals are
     // let through for the start. Without a bus this fails at once; the
     // connection is GIO's shared one and stays for the program's life.
-    if (api->sessionBus == nullptr)
-        api->sessionBus = api->BusGetSync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (sessionBus_ == nullptr) sessionBus_ = api->BusGetSync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     handOff_ = HandOff::Watch(
         document, EditorExecutable(*api, app));  // before the start, so no opening goes unseen
     int flags = G_SPAWN_DO_NOT_REAP_CHILD;

@@ -11,6 +11,8 @@
 #include "platform/Platform.h"
 #include "platform/linux/HandOff.h"
 
+struct _GDBusConnection;
+
 namespace vantrel::posix {
 
 struct GioLibrary;  // the GIO functions, loaded at the first look-up
@@ -44,13 +46,14 @@ class Editor {
         int pidfd = -1;
     };
 
-    GioLibrary* Gio();
+    const GioLibrary* Gio();
     [[noreturn]] void CannotStart(const std::string& why);
     bool WaitForHandOff(int interruptFd);
 
-    std::unique_ptr<GioLibrary> gio_;
-    std::string gioMissing_;  // why GIO could not be loaded
-    bool busHidden_ = false;  // no session bus: GIO is told so, the editor is not
+    const GioLibrary* gio_ = nullptr;
+    _GDBusConnection* sessionBus_ = nullptr;  // GIO's shared one, kept as GIO stays loaded
+    std::string gioMissing_;                  // why GIO could not be loaded
+    bool busHidden_ = false;                  // no session bus: GIO is told so, the editor is not
     std::unique_ptr<HandOff> handOff_;
     std::map<Handle, Process> processes_;
     Handle nextHandle_ = 0x1000;

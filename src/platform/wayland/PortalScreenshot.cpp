@@ -20,14 +20,13 @@
 #include <random>
 
 #include "common/Failure.h"
-#include "platform/linux/LoadedLibrary.h"
+#include "platform/linux/Gio.h"
 #include "platform/linux/Termination.h"
 
 namespace vantrel::wayland {
 
 namespace {
 
-constexpr const char* kGioLibrary = "libgio-2.0.so.0";
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kScreenshotInterface = "org.freedesktop.portal.Screenshot";
@@ -40,82 +39,16 @@ constexpr guint32 kAnswerSuccess = 0;
 constexpr guint32 kAnswerCancelled = 1;
 constexpr guint32 kAnswerOther = 2;
 
-struct GioLibrary {
-    decltype(&::g_dbus_address_get_for_bus_sync) BusAddress = nullptr;
-    decltype(&::g_dbus_connection_new_for_address_sync) ConnectSync = nullptr;
-    decltype(&::g_dbus_connection_flush_sync) FlushSync = nullptr;
-    decltype(&::g_dbus_connection_close_sync) CloseSync = nullptr;
-    decltype(&::g_dbus_connection_get_unique_name) UniqueName = nullptr;
-    decltype(&::g_dbus_connection_call_sync) CallSync = nullptr;
-    decltype(&::g_dbus_connection_call) Call = nullptr;
-    decltype(&::g_dbus_connection_signal_subscribe) Subscribe = nullptr;
-    decltype(&::g_dbus_connection_signal_unsubscribe) Unsubscribe = nullptr;
-    decltype(&::g_dbus_error_strip_remote_error) StripRemoteError = nullptr;
-    decltype(&::g_main_context_new) ContextNew = nullptr;
-    decltype(&::g_main_context_push_thread_default) PushContext = nullptr;
-    decltype(&::g_main_context_pop_thread_default) PopContext = nullptr;
-    decltype(&::g_main_context_iteration) Iterate = nullptr;
-    decltype(&::g_main_context_unref) ContextUnref = nullptr;
-    decltype(&::g_timeout_source_new) TimeoutSourceNew = nullptr;
-    decltype(&::g_source_set_callback) SourceSetCallback = nullptr;
-    decltype(&::g_source_attach) SourceAttach = nullptr;
-    decltype(&::g_source_destroy) SourceDestroy = nullptr;
-    decltype(&::g_source_unref) SourceUnref = nullptr;
-    decltype(&::g_variant_builder_init) BuilderInit = nullptr;
-    decltype(&::g_variant_builder_add) BuilderAdd = nullptr;
-    decltype(&::g_variant_new) VariantNew = nullptr;
-    decltype(&::g_variant_get) VariantGet = nullptr;
-    decltype(&::g_variant_lookup) VariantLookup = nullptr;
-    decltype(&::g_variant_unref) VariantUnref = nullptr;
-    decltype(&::g_filename_from_uri) FilenameFromUri = nullptr;
-    decltype(&::g_object_unref) ObjectUnref = nullptr;
-    decltype(&::g_error_free) ErrorFree = nullptr;
-    decltype(&::g_free) Free = nullptr;
-};
+using posix::GioLibrary;
 
 const GioLibrary& Gio() {
-    // GIO stays loaded: its bus connection runs a thread of its own.
-    static const std::unique_ptr<GioLibrary> loaded = []() -> std::unique_ptr<GioLibrary> {
-        posix::LoadedLibrary library(kGioLibrary);
-        auto api = std::make_unique<GioLibrary>();
-        const bool complete =
-            library.Bind("g_dbus_address_get_for_bus_sync", api->BusAddress) &&
-            library.Bind("g_dbus_connection_new_for_address_sync", api->ConnectSync) &&
-            library.Bind("g_dbus_connection_flush_sync", api->FlushSync) &&
-            library.Bind("g_dbus_connection_close_sync", api->CloseSync) &&
-            library.Bind("g_dbus_connection_get_unique_name", api->UniqueName) &&
-            library.Bind("g_dbus_connection_call_sync", api->CallSync) &&
-            library.Bind("g_dbus_connection_call", api->Call) &&
-            library.Bind("g_dbus_connection_signal_subscribe", api->Subscribe) &&
-            library.Bind("g_dbus_connection_signal_unsubscribe", api->Unsubscribe) &&
-            library.Bind("g_dbus_error_strip_remote_error", api->StripRemoteError) &&
-            library.Bind("g_main_context_new", api->ContextNew) &&
-            library.Bind("g_main_context_push_thread_default", api->PushContext) &&
-            library.Bind("g_main_context_pop_thread_default", api->PopContext) &&
-            library.Bind("g_main_context_iteration", api->Iterate) &&
-            library.Bind("g_main_context_unref", api->ContextUnref) &&
-            library.Bind("g_timeout_source_new", api->TimeoutSourceNew) &&
-            library.Bind("g_source_set_callback", api->SourceSetCallback) &&
-            library.Bind("g_source_attach", api->SourceAttach) &&
-            library.Bind("g_source_destroy", api->SourceDestroy) &&
-            library.Bind("g_source_unref", api->SourceUnref) &&
-            library.Bind("g_variant_builder_init", api->BuilderInit) &&
-            library.Bind("g_variant_builder_add", api->BuilderAdd) &&
-            library.Bind("g_variant_new", api->VariantNew) &&
-            library.Bind("g_variant_get", api->VariantGet) &&
-            library.Bind("g_variant_lookup", api->VariantLookup) &&
-            library.Bind("g_variant_unref", api->VariantUnref) &&
-            library.Bind("g_filename_from_uri", api->FilenameFromUri) &&
-            library.Bind("g_object_unref", api->ObjectUnref) &&
-            library.Bind("g_error_free", api->ErrorFree) && library.Bind("g_free", api->Free);
-        return complete ? std::move(api) : nullptr;
-    }();
-    if (!loaded) {
+    std::string why;
+    const GioLibrary* gio = posix::LoadGio(why);
+    if (gio == nullptr) {
         throw Failure(FailureNumber::FileNotFound,
-                      std::string("File not found: GIO (") + kGioLibrary +
-                          ") cannot be loaded to reach the screenshot portal");
+                      "File not found: " + why + " (to reach the screenshot portal)");
     }
-    return *loaded;
+    return *gio;
 }
 
 // A type string is a GVariantType; GLib's own macro is this cast.
