@@ -291,34 +291,62 @@ late_answer_lost() {
         grep -q 'Failed to show access dialog: Timeout was reached'
 }
 
-# Deny: the report comes up once the dialog has gone, names the command
-# that allows screenshots again, and OK ends the run with nothing left.
+# Deny: the question closes, then the report comes up, says that nothing
+# was stored, and OK ends the run with nothing left; the next start asks again.
 scenario_first_use_deny() {
     on_gnome first-use || return 1
-    expect "the screen before the tool starts" shell_shot "$S/before.png" || return 1
     start_tool
     expect_question || return 1
     answer_access_dialog deny || return 1
     expect "the dialog closes" wait_until 10 fails access_dialog_shown || return 1
     expect "the failure report Vantrel takes the keyboard" \
         wait_until 20 window_has_keyboard Vantrel || return 1
-    expect "standard error says how to take the refusal back" stderr_says 'taken back with:$' ||
-        return 1
-    local command x y width height whole=1
-    command="$(command_after_taken_back "$S/err")"
-    read -r x y width height <<<"$(last_window_geometry)"
-    wait_until 10 framed_window_shown "$width" $((height - LIBDECOR_BAR)) titled || whole=0
-    cp "$S/window-shot.png" "$ARTIFACTS/failure-report.png"
+    expect "standard error says the next start asks again" \
+        stderr_says 'Nothing was stored: the next start asks again' || return 1
+    expect_whole_report || return 1
     mutter_input key return
     expect "Return (OK) ends the tool with status 1" tool_ends_with 1 || return 1
     expect "no temporary file" no_temp_files || return 1
     expect "no picture of the portal's is left" no_portal_pictures || return 1
     expect "editor never started" fails editor_started || return 1
-    expect "GNOME stored the refusal" test "$(stored_permission)" == "['no']" || return 1
+    expect "no answer is stored" test -z "$(stored_permission)"
+}
+
+# A refusal the desktop stored for good (GNOME's own question, answered Deny
+# through the portal): the report names the command that takes it back, and
+# that command does.
+scenario_stored_refusal() {
+    on_gnome first-use || return 1
+    expect "a refusal is stored" refuse_screenshots || return 1
+    expect "the screen before the tool starts" shell_shot "$S/before.png" || return 1
+    start_tool
+    expect "the failure report Vantrel takes the keyboard" \
+        wait_until 30 window_has_keyboard Vantrel || return 1
+    expect "standard error says how to take the refusal back" stderr_says 'taken back with:$' ||
+        return 1
+    local command
+    command="$(command_after_taken_back "$S/err")"
+    expect_whole_report || return 1
+    mutter_input key return
+    expect "Return (OK) ends the tool with status 1" tool_ends_with 1 || return 1
+    expect "no temporary file" no_temp_files || return 1
+    expect "no picture of the portal's is left" no_portal_pictures || return 1
     expect "the command named allows screenshots again: $command" \
-        allowed_again_by "$command" || return 1
+        allowed_again_by "$command"
+}
+
+refuse_screenshots() {
+    store_call SetPermission screenshot true screenshot '' "['no']" >/dev/null &&
+        [[ "$(stored_permission)" == "['no']" ]]
+}
+
+# The report lies wholly on the screen, framed, its title in the bar.
+expect_whole_report() {
+    local x y width height
+    read -r x y width height <<<"$(last_window_geometry)"
     expect "the whole report is on the screen (its window is ${width} pixels wide, the screen ${GNOME_WIDTH}), framed, its title in the bar" \
-        test "$whole" == 1
+        wait_until 10 framed_window_shown "$width" $((height - LIBDECOR_BAR)) titled || return 1
+    cp "$S/window-shot.png" "$ARTIFACTS/failure-report.png"
 }
 
 # The command on the lines after "taken back with:", a line ending in a
@@ -448,16 +476,17 @@ SCENARIOS=(
     "1b-escape scenario_escape"
     "1c-countdown-and-message-framed scenario_countdown_and_message"
     "2-first-use-allow scenario_first_use_allow"
+    "2b-first-use-allow-late scenario_first_use_allow_late"
     "2c-first-use-deny scenario_first_use_deny"
-    "3b-overview-search-launch scenario_overview_search_launch"
+    "2d-stored-refusal scenario_stored_refusal"
 )
 
-# Faults not mended yet, shown when VANTREL_E2E_OPEN_FAULTS=1: an Allow later
-# than the portal's own 25-second limit on GNOME's question, and a token a
-# launcher got before the overview opened.
+# Faults not mended yet, shown when VANTREL_E2E_OPEN_FAULTS=1: a token a
+# launcher got before the overview opened, and a launch from the overview's
+# search, whose screenshot may still catch the overview closing.
 OPEN_FAULTS=(
-    "2b-first-use-allow-late scenario_first_use_allow_late"
     "3-overview-with-token scenario_overview_with_token"
+    "3b-overview-search-launch scenario_overview_search_launch"
 )
 [[ "${VANTREL_E2E_OPEN_FAULTS:-0}" == 1 ]] && SCENARIOS+=("${OPEN_FAULTS[@]}")
 

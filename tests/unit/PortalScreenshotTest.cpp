@@ -271,9 +271,15 @@ TEST_F(PortalScreenshot, OnlyAFreshFileOfOursWithOneNameCountsAsMadeForTheReques
 // File systems that keep whole seconds, or even seconds, cut the time a
 // fresh picture was written to below the moment the request was sent.
 TEST_F(PortalScreenshot, AFreshFileCountsOnFileSystemsWithCoarseTimes) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    const time_t odd = now.tv_sec - (now.tv_sec % 2 == 0 ? 1 : 0);
+    // An odd second before the file system's present (its own clock, which
+    // stamps the change times): the change time each file gets below is then
+    // surely after the request, so only the write time is in question.
+    const fs::path probe = dir_ / "probe.png";
+    std::ofstream(probe) << "x";
+    struct stat probed {};
+    ASSERT_EQ(stat(probe.c_str(), &probed), 0);
+    const time_t present = probed.st_ctim.tv_sec;
+    const time_t odd = present - 1 - ((present - 1) % 2 == 0 ? 1 : 0);
     const timespec sent{odd, 500'000'000};
     const struct {
         const char* name;

@@ -33,6 +33,11 @@ constexpr const char* kScreenshotInterface = "org.freedesktop.portal.Screenshot"
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kShellName = "org.gnome.Shell";
+constexpr const char* kShellPortalName = "org.gnome.Shell.Portal";
+constexpr const char* kAccessInterface = "org.freedesktop.impl.portal.Access";
+constexpr const char* kStoreName = "org.freedesktop.impl.portal.PermissionStore";
+constexpr const char* kStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 
 // The answers a portal request ends with.
 constexpr guint32 kAnswerSuccess = 0;
@@ -153,7 +158,11 @@ class Request {
 
   private:
     void Connect();
-    std::string PortalOwner();
+    std::string NameOwner(const char* name);
+    std::string PortalOwner() { return NameOwner(kPortalName); }
+    bool UserWillBeAsked();
+    void AskTheUser();
+    void StoreScreenshotsAllowed();
     std::string FindPortal();
     std::string Call(const std::string& owner, const std::string& token);
     void Listen(const std::string& owner, const std::string& path);
@@ -222,11 +231,11 @@ void Request::Connect() {
     if (connection_ == nullptr) ThrowCallFailed(error, "no session bus for the screenshot portal");
 }
 
-// The portal's unique bus name, or "" when the name has no owner.
-std::string Request::PortalOwner() {
+// The name's unique bus name, or "" when the name has no owner.
+std::string Request::NameOwner(const char* wellKnown) {
     GError* error = nullptr;
     GVariant* owner = gio_.CallSync(connection_, kBusName, kBusPath, kBusName, "GetNameOwner",
-                                    gio_.VariantNew("(s)", kPortalName), TypeOf("(s)"),
+                                    gio_.VariantNew("(s)", wellKnown), TypeOf("(s)"),
                                     G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
     if (owner == nullptr) {
         if (MillisecondsLeft() == 0) ThrowCallFailed(error, "");
@@ -259,6 +268,83 @@ std::string Request::FindPortal() {
                       "no screenshot portal on the session bus (it left as it started)");
     }
     return owner;
+}
+
+// GNOME Shell asks the user before a program outside a sandbox first takes a
+// screenshot, and the permission store keeps the answer for all of them (the
+// application id ""). Nothing stored yet: the question is coming.
+bool Request::UserWillBeAsked() {
+    if (NameOwner(kShellName).empty()) return false;
+    GError* error = nullptr;
+    GVariant* reply =
+        gio_.CallSync(connection_, kStoreName, kStorePath, kStoreName, "Lookup",
+                      gio_.VariantNew("(ss)", "screenshot", "screenshot"), TypeOf("(a{sas}v)"),
+                      G_DBUS_CALL_FLAGS_NONE, MillisecondsLeft(), nullptr, &error);
+    if (reply == nullptr) {
+        gio_.ErrorFree(error);  // no screenshot table yet: nothing was ever answered
+        return true;
+    }
+    GVariant* permissions = nullptr;
+    GVariant* data = nullptr;
+    gio_.VariantGet(reply, "(@a{sas}@v)", &permissions, &data);
+    GVariant* stored = nullptr;
+    const bool answered = gio_.VariantLookup(permissions, "", "@as", &stored);
+    if (answered) gio_.VariantUnref(stored);
+    gio_.VariantUnref(data);
+    gio_.VariantUnref(permissions);
+    gio_.VariantUnref(reply);
+    return !answered;
+}
+
+// The portal would ask the shell itself, but it gives up on the question
+// after 25 seconds and then never answers, leaving the question on the
+// screen. So the tool asks the shell, for as long as the user takes, and
+// stores an Allow as the portal would; the portal then answers at once. A
+// Deny is not stored: the next start asks again. Where the shell cannot be
+// asked so, the portal asks as usual.
+void Request::AskTheUser() {
+    GVariantBuilder options;
+    gio_.BuilderInit(&options, TypeOf("a{sv}"));
+    gio_.BuilderAdd(&options, "{sv}", "grant_label", gio_.VariantNew("s", "許可"));
+    gio_.BuilderAdd(&options, "{sv}", "deny_label", gio_.VariantNew("s", "拒否"));
+    const std::string handle = std::string(kPortalPath) + "/request/" +
+                               SenderPathElement(gio_.UniqueName(connection_)) + "/" + NewToken();
+    GError* error = nullptr;
+    GVariant* reply = gio_.CallSync(
+        connection_, kShellPortalName, kPortalPath, kAccessInterface, "AccessDialog",
+        gio_.VariantNew("(osssssa{sv})", handle.c_str(), "", "", "画面の取り込みを許可しますか？",
+                        "Vantrel が画面全体の画像を受け取ります。",
+                        "許可すると、この答えは保存され、次からは聞かれません。", &options),
+        TypeOf("(ua{sv})"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, &error);
+    if (reply == nullptr) {
+        gio_.ErrorFree(error);
+        return;
+    }
+    guint32 response = 0;
+    GVariant* results = nullptr;
+    gio_.VariantGet(reply, "(u@a{sv})", &response, &results);
+    gio_.VariantUnref(results);
+    gio_.VariantUnref(reply);
+    if (response != kAnswerSuccess) {
+        throw Failure(FailureNumber::PermissionDenied,
+                      "the screenshot was not allowed: the desktop's question was answered "
+                      "Deny.\nNothing was stored: the next start asks again.");
+    }
+    StoreScreenshotsAllowed();
+    deadline_ = std::chrono::steady_clock::now() + limit_;  // the user's time is not the portal's
+}
+
+void Request::StoreScreenshotsAllowed() {
+    const gchar* const yes[] = {"yes", nullptr};
+    GError* error = nullptr;
+    GVariant* reply =
+        gio_.CallSync(connection_, kStoreName, kStorePath, kStoreName, "SetPermission",
+                      gio_.VariantNew("(sbss^as)", "screenshot", TRUE, "screenshot", "", yes),
+                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (reply == nullptr) {
+        ThrowCallFailed(error, "the permission store keeps no answer");
+    }
+    gio_.VariantUnref(reply);
 }
 
 void Request::Listen(const std::string& owner, const std::string& path) {
@@ -346,6 +432,7 @@ Answer Request::Ask(bool* answered) {
     Connect();
     const std::string owner = FindPortal();
     WatchOwner(owner);
+    if (UserWillBeAsked()) AskTheUser();
     const std::string token = NewToken();
     const std::string predicted = std::string(kPortalPath) + "/request/" +
                                   SenderPathElement(gio_.UniqueName(connection_)) + "/" + token;
