@@ -179,12 +179,17 @@ scenario_first_start() {
 
 # The countdown is a window of the designed size with a title bar from sway;
 # it is gone, and not in the frozen picture, once the overlay is up.
-scenario_countdown() {
+# The tool started with a countdown of that many milliseconds, which is up.
+start_with_countdown() {
     mkdir -p "$(dirname "$SETTINGS")"
-    printf '2000' >"$SETTINGS"
+    printf '%s' "$1" >"$SETTINGS"
     desktop 1280x1024 1 && with_peer || return 1
     start_tool
-    expect "countdown window 残り時間 appears" wait_until 20 view_shown '残り時間' || return 1
+    expect "countdown window 残り時間 appears" wait_until 20 view_shown '残り時間'
+}
+
+scenario_countdown() {
+    start_with_countdown 2000 || return 1
     local area
     area="$(view_area '残り時間')"
     expect "sway places it" test -n "$area" || return 1
@@ -389,14 +394,17 @@ scenario_mirrored_270() { turned_output_run flipped-270 1024x1280; }
 # A second output of another size to the right of the first. The peer lies
 # on it under the pointer, which it loses once the overlay covers that
 # output too.
-two_outputs() {
-    desktop 1280x1024 1 || return 1
+# HEADLESS-2, 800×600 at (1280,0), showing a noise background.
+second_output() {
     expect "a second output is made" sway_msg create_output || return 1
     expect "it is placed right of the first" \
         sway_msg output HEADLESS-2 mode 800x600 position 1280 0 scale 1 || return 1
     paint_background HEADLESS-2 800x600 a || return 1
-    expect "its background is shown" wait_until 20 output_shows HEADLESS-2 "$BACKGROUND" ||
-        return 1
+    expect "its background is shown" wait_until 20 output_shows HEADLESS-2 "$BACKGROUND"
+}
+
+two_outputs() {
+    desktop 1280x1024 1 && second_output || return 1
     sway_msg focus output HEADLESS-2
     expect "another program's window has the keyboard" start_peer 64x64 || return 1
     cursor_to 1680 300
@@ -424,6 +432,18 @@ scenario_across_the_seam() {
     expect_clean_end
 }
 
+# An output made during the countdown is part of the frozen screen.
+scenario_output_added_in_countdown() {
+    start_with_countdown 5000 && second_output || return 1
+    grim_all "$S/reference.png" && REFERENCE="$S/reference.png"
+    expect "the countdown is still running then" view_shown '残り時間' || return 1
+    expect "the countdown closes" wait_until 20 view_gone '残り時間' || return 1
+    expect "the overlay comes up" wait_until 20 frozen_screen_shown || return 1
+    select_region 1300 30 1400 80 || return 1
+    expect_capture_of 100x50+1300+30 || return 1
+    expect_clean_end
+}
+
 # The compositor dies while a rectangle is being drawn.
 scenario_compositor_gone() {
     desktop 1280x1024 1 && with_peer || return 1
@@ -437,6 +457,67 @@ scenario_compositor_gone() {
     expect "the tool ends with status 1" tool_ends_with 1 || return 1
     expect "no temporary file" no_temp_files || return 1
     expect "editor never started" fails editor_started || return 1
+}
+
+# -- A compositor that stops answering ----------------------------------------------------
+
+# sway is stopped (SIGSTOP) while the tool waits on it; then SIGNAL (none:
+# the editor is quit instead) must end the tool within 3 s with 128 + its
+# number, nothing left, however long sway stays silent. RUNNER gives the
+# tool every signal's default action.
+end_with_sway_stopped() {
+    local signal="$1" want=0 ended=0 what="the editor's end"
+    [[ "$signal" != none ]] && want=$((128 + $(kill -l "$signal"))) && what="SIG$signal"
+    kill -STOP "$SWAY_PID"
+    if [[ "$signal" == none ]]; then touch "$EDITOR_DIR/quit"; else kill -s "$signal" "$TOOL_PID"; fi
+    wait_tool_end 3 || ended=1
+    kill -CONT "$SWAY_PID"
+    expect "$what ends the tool within 3 s while sway is stopped" test "$ended" == 0 || return 1
+    expect "with status $want" test "$TOOL_STATUS" == "$want" || return 1
+    expect "no temporary file" no_temp_files
+}
+
+new_run_of_tool() {
+    rm -f "$EDITOR_DIR/editor-log.txt" "$EDITOR_DIR/copy.bmp" "$EDITOR_DIR/quit"
+    start_tool
+    wait_for_overlay
+}
+
+# Stopped while the second button is still down: the tool has written the
+# pair and waits for the release before anything else; no editor starts.
+scenario_stopped_before_editor() {
+    desktop 1280x1024 1 && with_peer || return 1
+    RUNNER=(env --default-signal "${RUNNER[@]}")
+    local signal
+    for signal in TERM INT HUP; do
+        new_run_of_tool || return 1
+        select_and_press 10 20 110 70 || return 1
+        expect "the pair is written on the press" wait_until 10 expect_temp_pair || return 1
+        end_with_sway_stopped "$signal" || return 1
+        expect "no editor started" fails editor_started || return 1
+        release button1
+        expect "the window beneath has the keyboard again" wait_until 10 peer_has_keyboard ||
+            return 1
+    done
+}
+
+# Stopped as soon as the editor has started, while the tool may still be
+# letting its connection go; then a signal, or the editor's end.
+scenario_stopped_with_editor() {
+    desktop 1280x1024 1 && with_peer || return 1
+    RUNNER=(env --default-signal "${RUNNER[@]}")
+    local signal editor
+    for signal in TERM INT HUP none; do
+        new_run_of_tool || return 1
+        select_region 10 20 110 70 || return 1
+        expect "editor starts" wait_until 20 editor_started || return 1
+        editor="$(log_value "$EDITOR_DIR/editor-log.txt" pid)"
+        end_with_sway_stopped "$signal" || return 1
+        [[ "$signal" == none ]] && continue
+        expect "the editor still runs" kill -0 "$editor" || return 1
+        touch "$EDITOR_DIR/quit"
+        expect "the editor ends when told" wait_until 10 process_gone "$editor" || return 1
+    done
 }
 
 # -- GNOME's compositor: headless mutter, no layer shell, no screencopy -----------------------
@@ -612,7 +693,10 @@ SCENARIOS=(
     "7d-mirrored-270 scenario_mirrored_270"
     "8-second-output scenario_second_output"
     "8b-across-the-seam scenario_across_the_seam"
+    "8c-output-added-in-countdown scenario_output_added_in_countdown"
     "9-compositor-gone scenario_compositor_gone"
+    "9b-stopped-before-editor scenario_stopped_before_editor"
+    "9c-stopped-with-editor scenario_stopped_with_editor"
     "10-mutter-without-portal scenario_mutter_without_portal"
     "10b-mutter-escape scenario_mutter_escape"
     "10c-mutter-full-run scenario_mutter_full_run"

@@ -126,12 +126,13 @@ void LinuxPlatform::PrepareEditor() {
     if (!editorId_) editorId_ = editor_.DefaultFor("image/bmp");
 }
 
-void LinuxPlatform::WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown, int otherFd) {
+void LinuxPlatform::WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown, int otherFd,
+                                   short displayEvents) {
     const bool idleWork = overlayShown && !editorId_;
     const bool shortened = idleWork && (timeoutMs < 0 || timeoutMs > kIdleMs);
     // poll skips a negative descriptor: without otherFd it waits on two.
     pollfd ready[3] = {
-        {displayFd, POLLIN, 0}, {termination_.Fd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
+        {displayFd, displayEvents, 0}, {termination_.Fd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
     const int count = poll(ready, 3, shortened ? kIdleMs : timeoutMs);
     if (count < 0) return;  // a signal of another kind: the caller looks again
     if ((ready[1].revents & POLLIN) != 0) {

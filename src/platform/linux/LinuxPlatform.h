@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,12 +107,15 @@ class LinuxPlatform : public Platform {
     // and a message asked for then goes to standard error alone.
     virtual void ReleaseDisplay() {}
 
-    // Waits until displayFd (or otherFd, a descriptor of a library working
-    // beside the display; -1: none) is readable or timeoutMs (-1: no limit)
-    // has passed; it may return early, so callers loop. With overlayShown
-    // (the frozen screen is up, waiting for the user), the editor's look-up
-    // is done here once nothing has come for a moment.
-    void WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown, int otherFd = -1);
+    // The one wait of a display backend: until displayFd is ready for
+    // displayEvents, otherFd (a descriptor of a library working beside the
+    // display; -1: none) is readable, or timeoutMs (-1: no limit) has
+    // passed, and always for the three signals, which end the run here. It
+    // may return early, so callers loop. With overlayShown (the frozen
+    // screen is up, waiting for the user), the editor's look-up is done here
+    // once nothing has come for a moment.
+    void WaitForDisplay(int displayFd, int timeoutMs, bool overlayShown, int otherFd = -1,
+                        short displayEvents = POLLIN);
     // Looks up the editor ahead of FindExecutableA, which then answers at
     // once. WaitForDisplay calls it; only the first call does anything.
     void PrepareEditor();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/Failure.h"
+#include "platform/linux/Clock.h"
 #include "platform/wayland/LayerShellProtocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -23,6 +24,28 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
         std::uint32_t offered, std::uint32_t wanted) {
     return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
 }
+
+// A read prepared on the display: read once, or cancelled when it goes.
+class PreparedRead {
+  public:
+    explicit PreparedRead(wl_display* display) : display_(display) {}
+    ~PreparedRead() { Cancel(); }
+    PreparedRead(const PreparedRead&) = delete;
+    PreparedRead& operator=(const PreparedRead&) = delete;
+
+    bool Read() {
+        pending_ = false;
+        return wl_display_read_events(display_) >= 0;
+    }
+    void Cancel() {
+        if (pending_) wl_display_cancel_read(display_);
+        pending_ = false;
+    }
+
+  private:
+    wl_display* display_;
+    bool pending_ = true;
+};
 
 // xdg_wm_base checks that its client is alive.
 void Ping(void* /*data*/, xdg_wm_base* base, std::uint32_t serial) {
@@ -164,8 +187,13 @@ void Connection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32
     const auto gone = std::find_if(outputs.begin(), outputs.end(),
                                    [name](const auto& output) { return output->name == name; });
     if (gone == outputs.end()) return;
-    if ((*gone)->xdgOutput != nullptr) zxdg_output_v1_destroy((*gone)->xdgOutput);
-    wl_output_destroy((*gone)->output);
+    Output& output = **gone;
+    if (output.xdgOutput != nullptr) zxdg_output_v1_destroy(output.xdgOutput);
+    wl_output_destroy(output.output);
+    output.xdgOutput = nullptr;
+    output.output = nullptr;
+    output.removed = true;
+    self.removedOutputs_.push_back(std::move(*gone));
     outputs.erase(gone);
 }
 
@@ -187,37 +215,58 @@ void Connection::DescribeOutput(Output& output) {
 // -- The event flow ----------------------------------------------------------------------
 
 void Connection::Roundtrip() {
-    if (wl_display_roundtrip(display_) < 0) CheckAlive();
-    CheckAlive();
+    bool done = false;
+    static const wl_callback_listener kDone = {
+        [](void* data, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
+            *static_cast<bool*>(data) = true;
+        }};
+    // Destroyed however the wait ends: no answer may reach `done` later.
+    const std::unique_ptr<wl_callback, void (*)(wl_callback*)> sync(wl_display_sync(display_),
+                                                                    wl_callback_destroy);
+    wl_callback_add_listener(sync.get(), &kDone, &done);
+    WaitUntil([&done] { return done; }, -1);
 }
 
 void Connection::Flush() {
     while (wl_display_flush(display_) < 0 && errno == EAGAIN) {
-        pollfd out{wl_display_get_fd(display_), POLLOUT, 0};
-        poll(&out, 1, -1);
+        WaitOn(POLLOUT, -1, -1);
     }
     CheckAlive();
 }
 
-bool Connection::Wait(int timeoutMs, const Waiter& waiter) {
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) CheckAlive();
+void Connection::WaitOn(short events, int otherFd, int timeoutMs) const {
+    const int fd = wl_display_get_fd(display_);
+    if (waiter_) {
+        waiter_(fd, events, otherFd, timeoutMs);
+        return;
     }
+    pollfd ready[2] = {{fd, events, 0}, {otherFd, POLLIN, 0}};  // poll skips a negative one
+    poll(ready, 2, timeoutMs);
+}
+
+bool Connection::Wait(int timeoutMs) {
+    int handledBefore = 0;
+    while (wl_display_prepare_read(display_) != 0) {
+        const int handled = wl_display_dispatch_pending(display_);
+        if (handled < 0) CheckAlive();
+        handledBefore += std::max(handled, 0);
+    }
+    // Until it is read or cancelled, the prepared read stops every other
+    // reader of the connection, libdecor included.
+    PreparedRead read(display_);
     Flush();
     const int fd = wl_display_get_fd(display_);
     // A companion on the display's own descriptor is served by the read below.
     const int otherFd = companion_.dispatch && companion_.fd != fd ? companion_.fd : -1;
+    // What was just dispatched may be what the caller waits for.
+    if (handledBefore == 0) WaitOn(POLLIN, otherFd, timeoutMs);
+    // Only to learn what came: the waiter may have returned early.
     pollfd in[2] = {{fd, POLLIN, 0}, {otherFd, POLLIN, 0}};  // poll skips a negative one
-    if (waiter) {
-        waiter(fd, otherFd, timeoutMs);
-        timeoutMs = 0;  // only to learn whether something came
-    }
-    const int ready = poll(in, 2, timeoutMs);
+    const int ready = poll(in, 2, 0);
     if (ready > 0 && (in[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        if (wl_display_read_events(display_) < 0) CheckAlive();
-    } else {
-        wl_display_cancel_read(display_);
+        if (!read.Read()) CheckAlive();
     }
+    read.Cancel();
     const int handled = wl_display_dispatch_pending(display_);
     CheckAlive();
     if ((in[0].revents & (POLLHUP | POLLERR)) != 0 && handled <= 0) {
@@ -235,7 +284,20 @@ bool Connection::Wait(int timeoutMs, const Waiter& waiter) {
             throw;
         }
     }
-    return handled > 0;
+    return handledBefore + handled > 0;
+}
+
+bool Connection::WaitUntil(const std::function<bool()>& done, int mostMs) {
+    const std::int64_t deadline = posix::NowMs() + mostMs;
+    while (!done()) {
+        int left = -1;
+        if (mostMs >= 0) {
+            left = static_cast<int>(std::max<std::int64_t>(deadline - posix::NowMs(), 0));
+            if (left == 0) return false;
+        }
+        Wait(left);
+    }
+    return true;
 }
 
 void Connection::CheckAlive() const {
@@ -248,11 +310,26 @@ void Connection::CheckAlive() const {
 
 // -- The layout ------------------------------------------------------------------------------
 
-Layout Connection::MakeLayout(const std::vector<std::pair<int, int>>& trueSizes) const {
+std::vector<Output*> Connection::Outputs() const {
+    std::vector<Output*> there;
+    for (const auto& output : outputs_) there.push_back(output.get());
+    return there;
+}
+
+Output* Connection::OutputNamed(std::uint32_t name) const {
+    for (const auto& output : outputs_) {
+        if (output->name == name) return output.get();
+    }
+    return nullptr;
+}
+
+Layout Connection::MakeLayout(const std::vector<Output*>& outputs,
+                              const std::vector<std::pair<int, int>>& trueSizes) {
     std::vector<OutputGeometry> geometry;
-    for (std::size_t i = 0; i < outputs_.size(); ++i) {
-        const Output& output = *outputs_[i];
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = *outputs[i];
         OutputGeometry place;
+        place.name = output.name;
         // The mode is the device's: a turned output shows it on its side.
         const bool swapped = SwapsSides(output.transform);
         const int shownWidth = swapped ? output.modeHeight : output.modeWidth;
@@ -284,7 +361,7 @@ wl_seat* Connection::BindSeat(const wl_seat_listener* listener, void* data) {
     return seat;
 }
 
-int Connection::LargestScale() const {
+int Connection::BufferScaleForWindows() const {
     int scale = 1;
     for (const auto& output : outputs_) scale = std::max(scale, output->scale);
     return scale;

@@ -27,8 +27,9 @@ struct Output {
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
     std::string connector;
-    int scale = 1;      // wl_output's whole-number scale
-    int transform = 0;  // wl_output's: how its own pixels are turned on the screen
+    int scale = 1;         // wl_output's whole-number scale
+    int transform = 0;     // wl_output's: how its own pixels are turned on the screen
+    bool removed = false;  // the compositor took it away
     int modeWidth = 0, modeHeight = 0;
     int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
     bool hasLogical = false;
@@ -46,18 +47,28 @@ class Connection {
 
     wl_display* Display() const { return display_; }
 
-    // Sends what is queued and waits until the compositor has handled it,
-    // dispatching what arrives meanwhile.
+    // How the program waits for the compositor: until `displayFd` is ready
+    // for `events` (POLLIN, or POLLOUT while the compositor is slow to
+    // read), `otherFd` (-1: none) is readable, or `timeoutMs` (-1: no limit)
+    // has passed, and always also for what must never be missed, such as a
+    // signal that ends the run. It may return early: callers look again.
+    using Waiter = std::function<void(int displayFd, short events, int otherFd, int timeoutMs)>;
+    // Every wait of the connection goes through `waiter` from now on; until
+    // it is set, a plain wait on the descriptors serves.
+    void SetWaiter(Waiter waiter) { waiter_ = std::move(waiter); }
+
+    // Sends what is queued and waits, for as long as it takes, until the
+    // compositor has handled it, dispatching what arrives meanwhile.
     void Roundtrip();
-    // Sends what is queued without waiting.
+    // Sends what is queued; waits only while the compositor reads too slowly.
     void Flush();
-    // Waits on the connection's descriptor and on `otherFd` (-1: none) up to
-    // `timeoutMs`; it may return early.
-    using Waiter = std::function<void(int fd, int otherFd, int timeoutMs)>;
     // Dispatches what has arrived, then waits up to `timeoutMs` (-1: no
     // limit) for more and dispatches that too, the companion's last. False
-    // when nothing came. `waiter`, when given, does the waiting.
-    bool Wait(int timeoutMs, const Waiter& waiter = {});
+    // when nothing came.
+    bool Wait(int timeoutMs);
+    // Waits and dispatches until `done` holds (true) or `mostMs` (-1: no
+    // limit) have passed (false).
+    bool WaitUntil(const std::function<bool()>& done, int mostMs);
 
     // A library that works on this connection with a dispatch of its own
     // (libdecor). After every wait its `dispatch` runs, told whether `fd`
@@ -72,14 +83,25 @@ class Connection {
     // Fails once the compositor has gone or ended the connection.
     void CheckAlive() const;
 
-    // The desktop's layout from the outputs' logical places and sizes, with
-    // `trueSizes` (each output's true pixels, in the same order as
-    // Outputs()) or, when empty, each output's mode turned as its scale says.
-    Layout MakeLayout(const std::vector<std::pair<int, int>>& trueSizes = {}) const;
+    // The layout of `outputs` from their logical places and sizes, with
+    // `trueSizes` (each output's true pixels, in the same order) or, when
+    // empty, each output's mode turned as its transform says.
+    static Layout MakeLayout(const std::vector<Output*>& outputs,
+                             const std::vector<std::pair<int, int>>& trueSizes = {});
+    // The layout of the outputs there now.
+    Layout MakeLayout() const { return MakeLayout(Outputs()); }
 
-    std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
-    // The whole-number scale of the densest output, for windows of our own.
-    int LargestScale() const;
+    // The outputs there now. Outputs taken away later stay readable, marked
+    // removed, as long as the connection: what was asked of them while they
+    // were there may still be answered.
+    std::vector<Output*> Outputs() const;
+    // The output of that name while it is there; nullptr once it is gone.
+    Output* OutputNamed(std::uint32_t name) const;
+    // The buffer scale of the program's framed windows: the largest of the
+    // outputs' whole-number scales (2 on an output at 1.5), so that they are
+    // sharp wherever the compositor puts them. Not the overlay's scale, which
+    // is the layout's true ratio of pixels to logical pixels.
+    int BufferScaleForWindows() const;
     // Binds the first seat with the listener already in place; nullptr when
     // the compositor offers none.
     wl_seat* BindSeat(const wl_seat_listener* listener, void* data);
@@ -105,13 +127,17 @@ class Connection {
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     void AddOutput(std::uint32_t name, std::uint32_t version);
     void DescribeOutput(Output& output);
+    // One wait on the display for `events`, beside `otherFd`.
+    void WaitOn(short events, int otherFd, int timeoutMs) const;
 
     std::unique_ptr<wl_display, void (*)(wl_display*)> owner_;
     wl_display* display_;
     wl_registry* registry_ = nullptr;
     std::uint32_t seatName_ = 0, seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<std::unique_ptr<Output>> removedOutputs_;
     Companion companion_;
+    Waiter waiter_;
 };
 
 }  // namespace vantrel::wayland

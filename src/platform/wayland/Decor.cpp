@@ -237,9 +237,9 @@ int Decor::Fd() const {
     return library_->GetFd(context_->handle);
 }
 
-void Decor::Dispatch(int timeoutMs) {
+void Decor::Dispatch() {
     if (Failed()) return;
-    const int dispatched = library_->Dispatch(context_->handle, timeoutMs);
+    const int dispatched = library_->Dispatch(context_->handle, 0);
     ThrowIfFailed();
     if (dispatched < 0) {
         throw Failure(FailureNumber::InternalError, "The connection to the compositor was lost");

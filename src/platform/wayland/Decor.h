@@ -67,10 +67,11 @@ class Decor {
                                      int contentWidth, int contentHeight, Events events);
 
     // Dispatches what libdecor itself waits for (its plugins may have sources
-    // of their own), waiting up to `timeoutMs` (-1: without limit), then
-    // throws a failure that libdecor reported meanwhile, such as a compositor
-    // it cannot work with. After that failure it does nothing any more.
-    void Dispatch(int timeoutMs);
+    // of their own) without waiting: the program's own wait found Fd()
+    // readable. Then throws a failure that libdecor reported meanwhile, such
+    // as a compositor it cannot work with. After that failure it does nothing
+    // any more.
+    void Dispatch();
 
     // Throws, once, the failure libdecor reported while the program's own
     // dispatching ran its callbacks.
@@ -79,7 +80,7 @@ class Decor {
     // libdecor has reported a failure: it decorates no further window.
     bool Failed() const;
 
-    // What to poll before Dispatch(0). Dispatch sends what is pending first:
+    // What to wait on before Dispatch(). Dispatch sends what is pending first:
     // a loop that polls this itself flushes the connection before it waits.
     int Fd() const;
 

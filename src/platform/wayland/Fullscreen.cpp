@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/Failure.h"
 #include "platform/wayland/Surfaces.h"
+#include "platform/wayland/XdgWindow.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -17,35 +17,21 @@ constexpr const char* kTokenVariable = "XDG_ACTIVATION_TOKEN";
 class FullscreenRole final : public OverlayRole {
   public:
     FullscreenRole(Connection& connection, wl_surface* surface, Output& output)
-        : connection_(connection), surface_(surface) {
-        if (connection.wmBase == nullptr) {
-            throw Failure(FailureNumber::InternalError, "The compositor offers no xdg_wm_base");
-        }
-        xdgSurface_ = xdg_wm_base_get_xdg_surface(connection.wmBase, surface);
-        static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
-        xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
-        toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-        static const xdg_toplevel_listener toplevelListener = {
-            [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {},  // size is ours
-            OnClose, [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
-            [](void*, xdg_toplevel*, wl_array*) {}};
-        xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-        xdg_toplevel_set_title(toplevel_, "Vantrel");
-        xdg_toplevel_set_app_id(toplevel_, "vantrel");
-        xdg_toplevel_set_fullscreen(toplevel_, output.output);
+        : connection_(connection),
+          surface_(surface),
+          window_(connection, surface, "Vantrel", [this] { ActivateWhenReady(); }) {
+        xdg_toplevel_set_fullscreen(window_.Toplevel(), output.output);
         AskForActivation();
         wl_surface_commit(surface);  // no buffer: asks for the first configure
     }
     ~FullscreenRole() override {
         if (token_ != nullptr) xdg_activation_token_v1_destroy(token_);
-        xdg_toplevel_destroy(toplevel_);
-        xdg_surface_destroy(xdgSurface_);
     }
     FullscreenRole(const FullscreenRole&) = delete;
     FullscreenRole& operator=(const FullscreenRole&) = delete;
 
-    bool Configured() const override { return configured_; }
-    bool Closed() const override { return closed_; }
+    bool Configured() const override { return window_.Configured(); }
+    bool Closed() const override { return window_.CloseAsked(); }
     // A window keeps the keyboard while it is there; it goes with the window.
     void LetKeyboardGo() override {}
 
@@ -70,20 +56,11 @@ class FullscreenRole final : public OverlayRole {
     }
 
     void ActivateWhenReady() {
-        if (!configured_ || pendingToken_.empty()) return;
+        if (!window_.Configured() || pendingToken_.empty()) return;
         xdg_activation_v1_activate(connection_.activation, pendingToken_.c_str(), surface_);
         pendingToken_.clear();
     }
 
-    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-        xdg_surface_ack_configure(surface, serial);
-        auto& self = *static_cast<FullscreenRole*>(data);
-        self.configured_ = true;
-        self.ActivateWhenReady();
-    }
-    static void OnClose(void* data, xdg_toplevel* /*toplevel*/) {
-        static_cast<FullscreenRole*>(data)->closed_ = true;
-    }
     static void OnTokenDone(void* data, xdg_activation_token_v1* token, const char* value) {
         auto& self = *static_cast<FullscreenRole*>(data);
         self.pendingToken_ = value;
@@ -94,12 +71,9 @@ class FullscreenRole final : public OverlayRole {
 
     Connection& connection_;
     wl_surface* surface_;
-    xdg_surface* xdgSurface_ = nullptr;
-    xdg_toplevel* toplevel_ = nullptr;
+    XdgWindow window_;
     xdg_activation_token_v1* token_ = nullptr;
     std::string pendingToken_;
-    bool configured_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ using posix::PixelRect;
 struct OutputGeometry {
     int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
     int bufferWidth = 0, bufferHeight = 0;
+    std::uint32_t name = 0;  // the compositor's name of the output
 };
 
 // What one output's overlay surface shows: its size in logical pixels and

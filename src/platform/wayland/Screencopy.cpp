@@ -125,7 +125,8 @@ class Screencopy final : public CaptureSource {
     explicit Screencopy(Connection& connection) : connection_(connection) {}
 
     DesktopPicture Capture() override {
-        auto& outputs = connection_.Outputs();
+        // Those of now: the connection's list changes as outputs come and go.
+        const std::vector<Output*> outputs = connection_.Outputs();
         if (outputs.empty()) {
             throw Failure(FailureNumber::InternalError, "The compositor names no output to copy");
         }
@@ -142,12 +143,7 @@ class Screencopy final : public CaptureSource {
             return std::all_of(frames.begin(), frames.end(),
                                [](const auto& frame) { return frame->ready || frame->failed; });
         };
-        const std::int64_t deadline = posix::NowMs() + kCapturePatienceMs;
-        while (!finished()) {
-            const std::int64_t left = deadline - posix::NowMs();
-            if (left <= 0) break;
-            connection_.Wait(static_cast<int>(left));
-        }
+        connection_.WaitUntil(finished, kCapturePatienceMs);
         for (auto& frame : frames) zwlr_screencopy_frame_v1_destroy(frame->frame);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (frames[i]->ready) continue;
@@ -162,7 +158,7 @@ class Screencopy final : public CaptureSource {
             sizes.emplace_back(swapped ? frames[i]->height : frames[i]->width,
                                swapped ? frames[i]->width : frames[i]->height);
         }
-        DesktopPicture picture{connection_.MakeLayout(sizes), {}};
+        DesktopPicture picture{Connection::MakeLayout(outputs, sizes), {}};
         const Layout& layout = picture.layout;
         picture.pixels.assign(
             static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()),

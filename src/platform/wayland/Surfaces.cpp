@@ -138,7 +138,7 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
         Decor::Events events;
         events.configured = [this] { OnDecorConfigured(); };
         events.commit = [this] { wl_surface_commit(surface_); };
-        events.close = [this] { closeAsked_ = true; };
+        events.close = [this] { decorCloseAsked_ = true; };
         try {
             decorated_ = framing.decor->Decorate(surface_, title, width_, height_, events);
         } catch (...) {
@@ -151,26 +151,17 @@ Toplevel::Toplevel(Connection& connection, const std::string& title, int logical
 }
 
 void Toplevel::MakeXdgToplevel() {
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection_.wmBase, surface_);
-    static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
-    xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-    static const xdg_toplevel_listener toplevelListener = {
-        OnToplevelConfigure, OnClose,
-        [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},  // bounds: the size is fixed
-        [](void*, xdg_toplevel*, wl_array*) {}};                  // what the compositor offers
-    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, title_.c_str());
-    xdg_toplevel_set_app_id(toplevel_, "vantrel");
+    window_ = std::make_unique<XdgWindow>(connection_, surface_, title_);
+    xdg_toplevel* toplevel = window_->Toplevel();
     // Equal smallest and largest sizes: not resizable, and tiling
     // compositors let it float.
-    xdg_toplevel_set_min_size(toplevel_, OuterWidth(), OuterHeight());
-    xdg_toplevel_set_max_size(toplevel_, OuterWidth(), OuterHeight());
+    xdg_toplevel_set_min_size(toplevel, OuterWidth(), OuterHeight());
+    xdg_toplevel_set_max_size(toplevel, OuterWidth(), OuterHeight());
     if (bar_ != nullptr) {
-        xdg_surface_set_window_geometry(xdgSurface_, 0, 0, OuterWidth(), OuterHeight());
+        xdg_surface_set_window_geometry(window_->Role(), 0, 0, OuterWidth(), OuterHeight());
     } else if (connection_.decorations != nullptr) {
         decoration_ =
-            zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations, toplevel_);
+            zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations, toplevel);
         zxdg_toplevel_decoration_v1_set_mode(decoration_,
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
@@ -180,8 +171,7 @@ void Toplevel::MakeXdgToplevel() {
 Toplevel::~Toplevel() {
     decorated_.reset();
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
-    if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
+    window_.reset();
     wl_surface_destroy(surface_);
     buffers_[0].reset();
     buffers_[1].reset();
@@ -190,8 +180,25 @@ Toplevel::~Toplevel() {
 // libdecor has acknowledged a configuration and committed its frame; the
 // surface's commit applies it. Content already shown stays as it is.
 void Toplevel::OnDecorConfigured() {
-    configured_ = true;
+    decorConfigured_ = true;
     if (presented_) wl_surface_commit(surface_);
+}
+
+bool Toplevel::Configured() const {
+    return window_ ? window_->Configured() : decorConfigured_;
+}
+
+bool Toplevel::CloseAsked() const {
+    return window_ ? window_->CloseAsked() : decorCloseAsked_;
+}
+
+// Only the program's own bar shows whether the window is active.
+bool Toplevel::NeedsRepaint() const {
+    return !presented_ || (bar_ != nullptr && ShownActive() != presentedActive_);
+}
+
+bool Toplevel::ShownActive() const {
+    return window_ && window_->Activated();
 }
 
 int Toplevel::OuterWidth() const {
@@ -208,50 +215,22 @@ PixelRect Toplevel::Content() const {
 }
 
 bool Toplevel::TakePress(double x, double y, wl_seat* seat, std::uint32_t serial) {
-    if (bar_ == nullptr || seat == nullptr || toplevel_ == nullptr) return false;
+    if (bar_ == nullptr || seat == nullptr || !window_) return false;
     if (TitleBar::HitTest(x, y, OuterWidth(), OuterHeight()) != TitleBar::Part::Bar) return false;
-    xdg_toplevel_move(toplevel_, seat, serial);
+    xdg_toplevel_move(window_->Toplevel(), seat, serial);
     return true;
 }
 
-void Toplevel::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-    xdg_surface_ack_configure(surface, serial);
-    static_cast<Toplevel*>(data)->configured_ = true;
-}
-
-// The size is fixed: the compositor's suggestion is not taken. Whether the
-// window is active shows in its own title bar.
-void Toplevel::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t,
-                                   wl_array* states) {
-    auto& self = *static_cast<Toplevel*>(data);
-    bool activated = false;
-    const auto* state = static_cast<const std::uint32_t*>(states->data);
-    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
-        if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED) activated = true;
-    }
-    if (activated != self.activated_ && self.bar_ != nullptr) self.presented_ = false;
-    self.activated_ = activated;
-}
-
-void Toplevel::OnClose(void* data, xdg_toplevel* /*toplevel*/) {
-    static_cast<Toplevel*>(data)->closeAsked_ = true;
-}
-
 void Toplevel::WaitUntilConfigured() {
-    const std::int64_t deadline =
-        posix::NowMs() + (decorated_ ? kDecorConfigurePatienceMs : kConfigurePatienceMs);
-    while (!configured_) {
-        const std::int64_t left = deadline - posix::NowMs();
-        if (left <= 0) {
-            throw Failure(FailureNumber::InternalError,
-                          "The compositor did not answer for a new window");
-        }
-        connection_.Wait(static_cast<int>(left));
+    const int patience = decorated_ ? kDecorConfigurePatienceMs : kConfigurePatienceMs;
+    if (!connection_.WaitUntil([this] { return Configured(); }, patience)) {
+        throw Failure(FailureNumber::InternalError,
+                      "The compositor did not answer for a new window");
     }
 }
 
 void Toplevel::Present(const std::function<void(posix::RasterTarget&)>& paint) {
-    if (!configured_) return;
+    if (!Configured()) return;
     std::unique_ptr<ShmBuffer>* free = nullptr;
     for (auto& buffer : buffers_) {
         if (!buffer || !buffer->Busy()) {
@@ -265,7 +244,8 @@ void Toplevel::Present(const std::function<void(posix::RasterTarget&)>& paint) {
                                             OuterHeight() * scale_, WL_SHM_FORMAT_XRGB8888);
     }
     posix::RasterTarget target = (*free)->Target();
-    if (bar_ != nullptr) bar_->Draw(target, scale_, title_, activated_);
+    presentedActive_ = ShownActive();
+    if (bar_ != nullptr) bar_->Draw(target, scale_, title_, presentedActive_);
     const PixelRect content = Content();
     posix::RasterTarget inside = target;
     inside.pixels = posix::RowOf(target, content.y * scale_) + content.x * scale_;

@@ -13,6 +13,7 @@
 #include "platform/wayland/Decor.h"
 #include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/TitleBar.h"
+#include "platform/wayland/XdgWindow.h"
 
 struct wp_viewport;
 struct xdg_surface;
@@ -124,12 +125,11 @@ class Toplevel {
 
     wl_surface* Surface() const { return surface_; }
     int Scale() const { return scale_; }
-    bool Configured() const { return configured_; }
-    bool CloseAsked() const { return closeAsked_; }
-    // False again when what the window shows must be painted anew.
+    bool Configured() const;
+    bool CloseAsked() const;
     // What it shows is out of date: never drawn, or drawn before it became
     // active or inactive.
-    bool NeedsRepaint() const { return !presented_; }
+    bool NeedsRepaint() const;
     // Waits (bounded) for the compositor's first configure.
     void WaitUntilConfigured();
     // Paints the whole window and shows it; `paint` gets the content only.
@@ -141,12 +141,9 @@ class Toplevel {
     bool TakePress(double x, double y, wl_seat* seat, std::uint32_t serial);
 
   private:
-    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
-    static void OnToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
-                                    std::int32_t height, wl_array* states);
-    static void OnClose(void* data, xdg_toplevel* toplevel);
     void MakeXdgToplevel();
     void OnDecorConfigured();
+    bool ShownActive() const;
     int OuterWidth() const;
     int OuterHeight() const;
 
@@ -155,14 +152,14 @@ class Toplevel {
     int width_, height_, scale_;
     const TitleBar* bar_;
     wl_surface* surface_ = nullptr;
-    std::unique_ptr<Decor::Window> decorated_;  // libdecor's frame, which owns the roles
-    xdg_surface* xdgSurface_ = nullptr;
-    xdg_toplevel* toplevel_ = nullptr;
+    // Either libdecor's frame, which owns the roles, or the roles made here.
+    std::unique_ptr<Decor::Window> decorated_;
+    std::unique_ptr<XdgWindow> window_;
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
-    bool configured_ = false;
-    bool closeAsked_ = false;
+    bool decorConfigured_ = false;
+    bool decorCloseAsked_ = false;
     bool presented_ = false;
-    bool activated_ = false;
+    bool presentedActive_ = false;  // the bar was drawn as active
     std::unique_ptr<ShmBuffer> buffers_[2];
 };
 

@@ -1,6 +1,7 @@
 // The tool's own message window: the text, a title and an OK button.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/linux/Clock.h"
 #include "platform/linux/MessageLayout.h"
@@ -9,16 +10,20 @@
 namespace vantrel::wayland {
 namespace {
 
-// Clears `modal` however the dialog ends.
+// Makes the message the only window taking input, until it ends however
+// it ends.
 class ModalScope {
   public:
-    ModalScope(wl_surface*& modal, wl_surface* surface) : modal_(modal) { modal_ = surface; }
-    ~ModalScope() { modal_ = nullptr; }
+    template <typename Modal, typename Take>
+    ModalScope(Modal& modal, wl_surface* surface, Take take) : clear_([&modal] { modal = {}; }) {
+        modal = {surface, std::move(take)};
+    }
+    ~ModalScope() { clear_(); }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 
   private:
-    wl_surface*& modal_;
+    std::function<void()> clear_;
 };
 
 }  // namespace
@@ -26,7 +31,7 @@ class ModalScope {
 void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::string& title) {
     Live().CheckAlive();
     const Font font;  // the default face
-    const int scale = connection_->LargestScale();
+    const int scale = connection_->BufferScaleForWindows();
     const double logicalDpi = 96.0;
     posix::TextRaster& raster = Letters().text;
     // Laid out in logical pixels; painted in the window's own.
@@ -37,7 +42,6 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
     const std::unique_ptr<Toplevel> made = MakeToplevel(title, layout.width, layout.height);
     Toplevel& dialog = *made;
     dialog.WaitUntilConfigured();
-    const ModalScope modal(modal_, dialog.Surface());
     const auto paint = [&](posix::RasterTarget& target) {
         const double dpi = logicalDpi * scale;
         const auto at = [scale](int logical) { return logical * scale; };
@@ -63,41 +67,34 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
 
     bool pressed = false;
     bool done = false;
-    while (!done && !dialog.CloseAsked()) {
-        PresentAll();
-        if (dialog.NeedsRepaint()) dialog.Present(paint);  // its bar shows whether it is active
-        connection_->Wait(windows_.MillisecondsToNextTimer(posix::NowMs()),
-                          [this](int fd, int otherFd, int timeoutMs) {
-                              WaitForDisplay(fd, timeoutMs, false, otherFd);
-                          });
-        windows_.RunDueTimers(posix::NowMs());
-        auto& queue = input_->Queue();
-        while (!queue.empty() && !done) {
-            InputEvent event = queue.front();
-            queue.pop_front();
-            if (event.surface != dialog.Surface()) continue;  // the others wait
-            if (event.kind == InputEvent::Kind::Press &&
-                dialog.TakePress(event.x, event.y, connection_->seat, event.serial)) {
-                continue;
-            }
-            const PixelRect content = dialog.Content();
-            event.x -= content.x;
-            event.y -= content.y;
-            switch (event.kind) {
-                case InputEvent::Kind::Key:
-                    done = posix::ClosesMessage(event.keysym);
-                    break;
-                case InputEvent::Kind::Press:
-                    pressed = event.button == 1 && layout.OnButton(event.x, event.y);
-                    break;
-                case InputEvent::Kind::Release:
-                    done = pressed && event.button == 1 && layout.OnButton(event.x, event.y);
-                    pressed = false;
-                    break;
-                case InputEvent::Kind::Motion:
-                    break;
-            }
+    const auto take = [&](InputEvent event) {
+        if (done) return;
+        if (event.kind == InputEvent::Kind::Press &&
+            dialog.TakePress(event.x, event.y, connection_->seat, event.serial)) {
+            return;
         }
+        const PixelRect content = dialog.Content();
+        event.x -= content.x;
+        event.y -= content.y;
+        switch (event.kind) {
+            case InputEvent::Kind::Key:
+                done = posix::ClosesMessage(event.keysym);
+                break;
+            case InputEvent::Kind::Press:
+                pressed = event.button == 1 && layout.OnButton(event.x, event.y);
+                break;
+            case InputEvent::Kind::Release:
+                done = pressed && event.button == 1 && layout.OnButton(event.x, event.y);
+                pressed = false;
+                break;
+            case InputEvent::Kind::Motion:
+                break;
+        }
+    };
+    const ModalScope modal(modal_, dialog.Surface(), take);
+    while (!done && !dialog.CloseAsked()) {
+        if (dialog.NeedsRepaint()) dialog.Present(paint);  // its bar shows whether it is active
+        WaitAndDispatch();
     }
     input_->Forget(dialog.Surface());
 }

@@ -19,6 +19,11 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Connection> connection,
       layout_(connection_->MakeLayout()),
       input_(std::make_unique<Input>(*connection_)),
       forcedFraming_(forcedFraming) {
+    // Every wait on the compositor from here on takes the signals that end
+    // the run, so none can hold one back while the compositor is silent.
+    connection_->SetWaiter([this](int fd, short events, int otherFd, int timeoutMs) {
+        WaitForDisplay(fd, timeoutMs, waitingForUser_ && OverlayShown(), otherFd, events);
+    });
     connection_->Roundtrip();  // the seat's pointer and keyboard, and its keymap
 }
 
@@ -69,13 +74,21 @@ void WaylandPlatform::WaitAndDispatch(int mostMs) {
     PresentAll();
     int timeout = windows_.MillisecondsToNextTimer(posix::NowMs());
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
-    Live().Wait(timeout, [this](int fd, int otherFd, int timeoutMs) {
-        WaitForDisplay(fd, timeoutMs, OverlayShown(), otherFd);
-    });
+    waitingForUser_ = modal_.surface == nullptr;
+    try {
+        Live().Wait(timeout);
+    } catch (...) {
+        waitingForUser_ = false;
+        throw;
+    }
+    waitingForUser_ = false;
+    for (const auto& entry : windows_) ThrowIfOverlayLost(*entry.second);
     windows_.RunDueTimers(posix::NowMs());
-    // A framed window closed by the compositor goes as if unloaded.
+    // A framed window closed by the compositor goes as if unloaded; while
+    // the message is up, once it has ended.
     for (auto& entry : windows_) {
         WindowState& state = *entry.second;
+        if (modal_.surface != nullptr) break;
         if (state.loaded && state.toplevel && state.toplevel->CloseAsked()) Unload(state.id);
     }
     HandleInput();
@@ -119,7 +132,10 @@ void WaylandPlatform::HandleInput() {
             queue.front().surface == event.surface) {
             continue;
         }
-        if (modal_ != nullptr) continue;  // the message is up: the others take nothing
+        if (modal_.surface != nullptr) {  // the message is up: the others take nothing
+            if (event.surface == modal_.surface) modal_.take(event);
+            continue;
+        }
         std::size_t output = 0;
         WindowState* state = WindowOfSurface(event.surface, &output);
         if (state == nullptr || !state->visible) continue;

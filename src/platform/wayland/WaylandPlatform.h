@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +109,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     Framing ChooseFraming();
     bool StartDecor();
     void HideOverlay(WindowState& state);
+    void ThrowIfOverlayLost(const WindowState& state);
     void ReleaseWindow(WindowState& state) noexcept;
     int Scaled(const WindowState& state, double designPixels) const;
     float TwipsPerPixel() const;
@@ -168,7 +170,15 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     bool decorTried_ = false;
     std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     posix::WindowTable<WindowState> windows_;
-    wl_surface* modal_ = nullptr;  // while the message is up, only it takes input
+    // While the message is up, only its surface takes input, through `take`.
+    struct Modal {
+        wl_surface* surface = nullptr;
+        std::function<void(const InputEvent&)> take;
+    };
+    Modal modal_;
+    // The event loop waits for the user: its idle time serves the editor's
+    // look-up. No other wait is slowed by it.
+    bool waitingForUser_ = false;
 };
 
 }  // namespace vantrel::wayland

@@ -13,6 +13,7 @@ namespace vantrel::wayland {
 namespace {
 
 constexpr int kReleasePatienceMs = 5000;
+constexpr int kOverlayConfigurePatienceMs = 3000;
 // Window handles are their ids above this, so that no handle is 0 and none
 // is the desktop's.
 constexpr Handle kWindowHandleBase = 0x100;
@@ -47,7 +48,7 @@ WindowId WaylandPlatform::LoadWindow(const WindowDesign& design, WindowEvents& o
     WindowState& state = windows_.Add(design, owner);
     const WindowId id = state.id;
     state.overlay = design.Border != BorderStyle::FixedToolWindow;
-    state.scale = state.overlay ? layout_.Scale() : connection_->LargestScale();
+    state.scale = state.overlay ? layout_.Scale() : connection_->BufferScaleForWindows();
     state.width = Scaled(state, design.ClientWidth);
     state.height = Scaled(state, design.ClientHeight);
     posix::LoadControls(
@@ -112,34 +113,45 @@ void WaylandPlatform::Show(WindowId window) {
 // It is up, and takes input, once every output's surface is configured.
 void WaylandPlatform::ShowOverlay(WindowState& state) {
     EnsureWindowImage(state);
-    auto& outputs = connection_->Outputs();
-    for (std::size_t i = 0; i < layout_.Count() && i < outputs.size(); ++i) {
+    for (std::size_t i = 0; i < layout_.Count(); ++i) {
+        // An output taken away since the capture shows nothing.
+        Output* output = connection_->OutputNamed(layout_.Output(i).name);
+        if (output == nullptr) continue;
         Cover cover = overlayCoversOutputs_ ? layout_.CoverOf(i, layout_.Width(), layout_.Height())
                                             : layout_.CoverOf(i, state.width, state.height);
         if (cover.logicalWidth <= 0) continue;
         // The window lies at the picture's origin: it shows its own pixels.
         cover.picture.x -= state.left;
         cover.picture.y -= state.top;
-        state.surfaces.push_back(std::make_unique<OverlaySurface>(*connection_, *outputs[i], cover,
+        state.surfaces.push_back(std::make_unique<OverlaySurface>(*connection_, *output, cover,
                                                                   layout_.Scale(), overlayRole_));
         state.outputOf.push_back(i);
     }
     state.visible = true;
-    const std::int64_t deadline = posix::NowMs() + 3000;
-    const auto configured = [&] {
-        return std::all_of(state.surfaces.begin(), state.surfaces.end(),
-                           [](const auto& surface) { return surface->Configured(); });
+    const auto answered = [&] {
+        return std::all_of(state.surfaces.begin(), state.surfaces.end(), [](const auto& surface) {
+            return surface->Configured() || surface->Closed();
+        });
     };
-    while (!configured()) {
-        const std::int64_t left = deadline - posix::NowMs();
-        if (left <= 0) {
-            throw Failure(FailureNumber::InternalError,
-                          "The compositor did not answer for the frozen screen");
-        }
-        connection_->Wait(static_cast<int>(left));
+    if (!connection_->WaitUntil(answered, kOverlayConfigurePatienceMs)) {
+        throw Failure(FailureNumber::InternalError,
+                      "The compositor did not answer for the frozen screen");
     }
+    ThrowIfOverlayLost(state);
     PresentAll();
     connection_->Flush();
+}
+
+// Every output the overlay was on has been taken away: nothing of it is left
+// to see or to click, so the run cannot go on.
+void WaylandPlatform::ThrowIfOverlayLost(const WindowState& state) {
+    if (!state.loaded || !state.overlay || !state.visible) return;
+    if (std::any_of(state.surfaces.begin(), state.surfaces.end(),
+                    [](const auto& surface) { return !surface->Closed(); })) {
+        return;
+    }
+    throw Failure(FailureNumber::InternalError,
+                  "The compositor took away every output the frozen screen was on");
 }
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
@@ -154,7 +166,7 @@ void WaylandPlatform::ShowFramed(WindowState& state) {
 std::unique_ptr<Toplevel> WaylandPlatform::MakeToplevel(const std::string& title, int logicalWidth,
                                                         int logicalHeight) {
     return std::make_unique<Toplevel>(*connection_, title, logicalWidth, logicalHeight,
-                                      connection_->LargestScale(), ChooseFraming());
+                                      connection_->BufferScaleForWindows(), ChooseFraming());
 }
 
 // Who frames the program's own windows, decided here alone: the compositor
@@ -184,7 +196,7 @@ bool WaylandPlatform::StartDecor() {
         if (decor_) {
             Decor* decor = decor_.get();
             connection_->SetCompanion({decor->Fd(), [decor](bool readable) {
-                                           if (readable) decor->Dispatch(0);
+                                           if (readable) decor->Dispatch();
                                            decor->ThrowIfFailed();
                                        }});
         }
@@ -221,12 +233,7 @@ void WaylandPlatform::Hide(WindowId window) {
 void WaylandPlatform::HideOverlay(WindowState& state) {
     if (input_->ButtonsHeld()) {
         for (const auto& surface : state.surfaces) surface->ShowTransparent();
-        const std::int64_t deadline = posix::NowMs() + kReleasePatienceMs;
-        while (input_->ButtonsHeld()) {
-            const std::int64_t left = deadline - posix::NowMs();
-            if (left <= 0) break;
-            connection_->Wait(static_cast<int>(left));
-        }
+        connection_->WaitUntil([this] { return !input_->ButtonsHeld(); }, kReleasePatienceMs);
         input_->Queue().clear();  // what came meanwhile was meant for nobody
     }
     for (const auto& surface : state.surfaces) input_->Forget(surface->Surface());

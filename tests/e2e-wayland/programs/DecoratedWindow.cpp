@@ -65,10 +65,12 @@ wl_buffer* SolidBuffer(wl_shm* shm, int width, int height, std::uint32_t rgb) {
 // `orInput`), for 30 seconds at most.
 bool DispatchUntil(Decor& decor, const bool& done, bool orInput) {
     for (int round = 0; round < 300 && !done; ++round) {
-        decor.Dispatch(100);
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (orInput && poll(&input, 1, 0) > 0) return true;
+        decor.Dispatch();  // sends what is queued too
+        pollfd ready[2] = {{decor.Fd(), POLLIN, 0}, {orInput ? STDIN_FILENO : -1, POLLIN, 0}};
+        poll(ready, 2, 100);
+        if ((ready[1].revents & POLLIN) != 0) return true;
     }
+    decor.Dispatch();
     return done;
 }
 
