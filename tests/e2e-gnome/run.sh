@@ -164,6 +164,7 @@ screenshot() { shell_shot "$S/screen.png" && cp "$S/screen.png" "$ARTIFACTS/$1.p
 # Usage: framed_window_shown WIDTH CONTENT_HEIGHT [titled]
 framed_window_shown() {
     local width="$1" height="$2" bar bar_width bar_height x y
+    [[ -s "$S/before.png" ]] || return 1 # without it, "not what was there" could not fail
     bar="$(title_bar_on_screen)" || return 1
     read -r bar_width bar_height x y <<<"$bar"
     ((bar_width == width && bar_height == LIBDECOR_BAR)) || return 1
@@ -295,6 +296,7 @@ late_answer_lost() {
 # was stored, and OK ends the run with nothing left; the next start asks again.
 scenario_first_use_deny() {
     on_gnome first-use || return 1
+    expect "the screen before the tool starts" shell_shot "$S/before.png" || return 1
     start_tool
     expect_question || return 1
     answer_access_dialog deny || return 1
