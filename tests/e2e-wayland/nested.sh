@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Compositors that run as windows of the scenario's headless sway, so that
 # sway's seat (swaymsg, wtype) reaches them: cage, a wlroots kiosk with
-# screencopy but no layer shell, and Weston, with neither and no portal on
-# the bus. Sourced by tests/e2e-wayland/run.sh after lib.sh and portal.sh.
+# screencopy but no layer shell, and Weston, with neither, and with no portal
+# on the bus or the real one. Sourced by tests/e2e-wayland/run.sh after lib.sh and portal.sh.
 
 # A nested compositor is a client of sway, started directly so that $! is
 # its own process id.
@@ -123,7 +123,9 @@ cage_shows_something() {
 # Weston 10 nested in sway dies (SIGSEGV in notify_keyboard_focus_in) when
 # sway's seat already has a keyboard as it starts, so wayvnc's devices come
 # after it. The tool and another program's window run on Weston's socket,
-# wayland-2, and the tool gets a session bus with no portal on it.
+# wayland-2, in a session that names its desktop "weston", with a session bus
+# that has no portal on it, or with `real-portal` one that starts the real
+# xdg-desktop-portal and its back ends when asked, as a login session's does.
 weston_desktop() {
     needs_program weston || return
     expect "headless sway starts" start_sway_without_devices 1280x1024 1 || return 1
@@ -134,15 +136,33 @@ weston_desktop() {
     expect "Weston starts nested in sway" wait_until 20 test -S "$S/runtime/wayland-2" || return 1
     expect "sway's seat gets a pointer and a keyboard" start_seat_devices || return 1
     expect "Weston is still up" kill -0 "$NESTED_PID" || return 1
-    expect "a private session bus starts, with no portal on it" start_private_bus || return 1
+    if [[ "${1:-}" == real-portal ]]; then
+        needs_program /usr/libexec/xdg-desktop-portal || return
+        expect "a session bus starts that starts the real portal when asked" \
+            start_weston_session_bus || return 1
+    else
+        expect "a private session bus starts, with no portal on it" start_private_bus || return 1
+    fi
     : >"$S/peer.log"
     give_to_user "$S/peer.log"
     "${NESTED[@]}" env WAYLAND_DISPLAY=wayland-2 "$PEER_BIN" 64x64 >>"$S/peer.log" 2>&1 &
     PEER_PID=$!
     expect "another program's window on Weston has the keyboard" \
         wait_until 20 peer_has_keyboard || return 1
-    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-2 DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS"
-        "${AS_USER[@]}")
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-2 XDG_CURRENT_DESKTOP=weston
+        DBUS_SESSION_BUS_ADDRESS="$BUS_ADDRESS" "${AS_USER[@]}")
+}
+
+# The system's session bus configuration, with its service folders; what it
+# starts inherits its environment. It stops as the private bus does.
+start_weston_session_bus() {
+    BUS_ADDRESS="unix:path=$S/runtime/bus"
+    env -i PATH=/usr/bin:/bin HOME="$S/home" XDG_RUNTIME_DIR="$S/runtime" \
+        XDG_CURRENT_DESKTOP=weston XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-2 \
+        NO_AT_BRIDGE=1 GTK_A11Y=none "${AS_USER[@]}" \
+        dbus-daemon --session --nofork --address="$BUS_ADDRESS" >"$S/session.log" 2>&1 &
+    BUS_PID=$!
+    wait_until 20 test -S "$S/runtime/bus"
 }
 
 # No route to the screen: the report says what Weston lacks and that no
@@ -156,8 +176,32 @@ scenario_weston_no_route() {
         return 1
     expect "and that there is no screenshot portal" \
         stderr_says 'no screenshot portal on the session bus' || return 1
+    expect_report_closed_by_return weston-report
+}
+
+# The real portal exports its Screenshot interface, since GNOME's and KDE's
+# back ends are installed, but neither is for Weston: asked, it would hand
+# the request to GNOME's, which waits for GNOME Shell and never answers. The
+# report comes at once, well before the 30 s the tool gives a slow portal,
+# and says what the portal said and why it cannot serve.
+scenario_weston_real_portal() {
+    weston_desktop real-portal || return
+    start_tool
+    expect "standard error names what the compositor lacks, without the 30-s wait" \
+        wait_until 20 stderr_says 'and no layer shell (zwlr_layer_shell_v1)' || return 1
+    expect "and what the portal said: it offers screenshots" \
+        stderr_says 'the screenshot portal offers screenshots (version [0-9]*), but' || return 1
+    expect "and that none of its back ends is for Weston" \
+        stderr_says 'none of its screenshot back ends is for this desktop (XDG_CURRENT_DESKTOP=weston)' ||
+        return 1
+    expect "the portal was not asked for a picture: none is left" \
+        test -z "$(find "$S/home" -name 'Screenshot*.png')" || return 1
+    expect_report_closed_by_return weston-real-portal-report
+}
+
+expect_report_closed_by_return() {
     expect "the report takes the keyboard" wait_until 20 peer_lost_keyboard || return 1
-    screenshot weston-report
+    screenshot "$1"
     key Return
     expect "Return closes the report; the tool ends with status 1" tool_ends_with 1 || return 1
     expect "no temporary file" no_temp_files || return 1

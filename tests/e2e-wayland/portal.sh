@@ -24,9 +24,12 @@ start_private_bus() {
     on_bus_command
 }
 
+# What the bus started ends with it; the document portal's file system in
+# the runtime folder, when the real portal started it, goes a moment later.
 stop_private_bus() {
     stop_pid "${BUS_PID:-}"
     BUS_PID=
+    if [[ -n "${S:-}" ]]; then wait_until 20 fails mountpoint -q "$S/runtime/doc"; fi
 }
 
 # The words that run a program on the scenario's bus as the compositor's

@@ -720,12 +720,13 @@ SCENARIOS=(
     "17-cage-full-capture scenario_cage_full_capture"
     "17b-cage-escape scenario_cage_escape"
     "18-weston-no-route scenario_weston_no_route"
+    "18b-weston-real-portal scenario_weston_real_portal"
 )
 
 run_scenario() {
     run_reported "$1" "$1" "$1-" "$2" \
         err out peer.log sway.log mutter.log input.log portal.log reference.png frozen.png \
-        editor.err editor-window.png cage.log weston.log
+        editor.err editor-window.png cage.log weston.log session.log
 }
 
 main() {

@@ -41,8 +41,8 @@ unregister_editor() {
 }
 
 # The program sees only the scenario's folders: no system default for
-# image/bmp, no session bus, and no Wayland display of the session the tests
-# run in. RUNNER, when set, is the command that starts it (another user,
+# image/bmp, no session bus, and no Wayland display or desktop name of the
+# session the tests run in. RUNNER, when set, is the command that starts it (another user,
 # another environment: the display it is to use).
 start_tool() {
     start_in_session "$S/out" "$S/err" "$BIN"
@@ -55,7 +55,7 @@ start_tool() {
 start_in_session() {
     local out="$1" err="$2"
     shift 2
-    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u XDG_CURRENT_DESKTOP HOME="$S/home" XDG_CONFIG_HOME="$S/config" \
         XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$DATA_DIRS" XDG_CONFIG_DIRS="$S/system" \
         XDG_RUNTIME_DIR="$RUNTIME_DIR" TMPDIR="$S/tmp" "${RUNNER[@]}" "$@" >"$out" 2>"$err" &
     STARTED_PID=$!

@@ -109,6 +109,8 @@ class PortalScreenshot : public ::testing::Test {
         const std::string address = bus_->ReadLine();
         ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        // The stand-in is no desktop's: the machine's back ends are not asked about.
+        unsetenv("XDG_CURRENT_DESKTOP");
     }
     void TearDown() override {
         portal_.reset();

@@ -22,6 +22,7 @@
 #include "common/Failure.h"
 #include "platform/linux/Gio.h"
 #include "platform/linux/Termination.h"
+#include "platform/wayland/PortalBackEnds.h"
 
 namespace vantrel::wayland {
 
@@ -31,6 +32,7 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kShellName = "org.gnome.Shell";
@@ -164,6 +166,7 @@ class Request {
     void AskTheUser();
     void StoreScreenshotsAllowed();
     std::string FindPortal();
+    void CheckItCanServe(const std::string& owner);
     std::string Call(const std::string& owner, const std::string& token);
     void Listen(const std::string& owner, const std::string& path);
     Answer AwaitAnswer(const std::string& owner, const std::string& handle);
@@ -268,6 +271,33 @@ std::string Request::FindPortal() {
                       "no screenshot portal on the session bus (it left as it started)");
     }
     return owner;
+}
+
+// The portal's Screenshot interface is there as soon as any back end of any
+// desktop implements it, so its version alone tells little; the back ends'
+// files tell whether one serves this desktop. A portal without the
+// interface says so at once too.
+void Request::CheckItCanServe(const std::string& owner) {
+    GError* error = nullptr;
+    GVariant* reply =
+        gio_.CallSync(connection_, owner.c_str(), kPortalPath, kPropertiesInterface, "Get",
+                      gio_.VariantNew("(ss)", kScreenshotInterface, "version"), TypeOf("(v)"),
+                      G_DBUS_CALL_FLAGS_NO_AUTO_START, MillisecondsLeft(), nullptr, &error);
+    if (reply == nullptr) ThrowCallFailed(error, "the screenshot portal offers no screenshots");
+    GVariant* value = nullptr;
+    gio_.VariantGet(reply, "(v)", &value);
+    guint32 version = 0;
+    gio_.VariantGet(value, "u", &version);
+    gio_.VariantUnref(value);
+    gio_.VariantUnref(reply);
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string why =
+        WhyNoScreenshotBackEnd(desktop != nullptr ? desktop : "", PortalFoldersOfThisSession());
+    if (!why.empty()) {
+        throw Failure(FailureNumber::FileNotFound,
+                      "the screenshot portal offers screenshots (version " +
+                          std::to_string(version) + "), but\n" + why);
+    }
 }
 
 // GNOME Shell asks the user before a program outside a sandbox first takes a
@@ -432,6 +462,7 @@ Answer Request::Ask(bool* answered) {
     Connect();
     const std::string owner = FindPortal();
     WatchOwner(owner);
+    CheckItCanServe(owner);
     if (UserWillBeAsked()) AskTheUser();
     const std::string token = NewToken();
     const std::string predicted = std::string(kPortalPath) + "/request/" +
