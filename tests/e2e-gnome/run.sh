@@ -73,7 +73,7 @@ begin_scenario() {
 }
 
 tool_environment() {
-    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY="$GNOME_SOCKET"
+    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY="$GNOME_SOCKET" XDG_CURRENT_DESKTOP=GNOME
         DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS_ADDRESS" WAYLAND_DEBUG=client "$@" "${AS_USER[@]}")
 }
 
@@ -83,10 +83,12 @@ end_scenario() {
     TOOL_PID=
     stop_launched_tool
     stop_pid "${LAUNCHER_PID:-}"
-    LAUNCHER_PID=
+    stop_pid "${BUS_WATCH_PID:-}"
+    LAUNCHER_PID= BUS_WATCH_PID=
     if [[ -n "${MUTTER_INPUT_FD:-}" ]] && shell_running; then
         dismiss_access_dialog
         leave_overview
+        set_animations false
     fi
     stop_mutter_input
     S=
@@ -400,15 +402,72 @@ launcher_lost_keyboard() {
     [[ "$(grep '^keyboard ' "$S/launcher.log" | tail -n1)" == "keyboard leave" ]]
 }
 
+# dbus-monitor on the session bus, as the session's user: what the shell
+# says of its overview (its property's changes, and its answers to anyone
+# who reads it) and the requests for screenshots made to the portal.
+start_bus_watch() {
+    : >"$S/bus-watch.log"
+    give_to_user "$S/bus-watch.log"
+    "${SESSION[@]}" dbus-monitor --session \
+        "type='signal',sender='org.gnome.Shell',interface='org.freedesktop.DBus.Properties',path='/org/gnome/Shell'" \
+        "type='method_call',interface='org.freedesktop.DBus.Properties',member='Get',path='/org/gnome/Shell'" \
+        "type='method_return',sender='org.gnome.Shell'" \
+        "type='method_call',interface='org.freedesktop.portal.Screenshot',member='Screenshot'" \
+        >>"$S/bus-watch.log" 2>&1 &
+    BUS_WATCH_PID=$!
+    wait_until 10 grep -q '^signal .*member=NameAcquired' "$S/bus-watch.log"
+}
+
+# In the watch's log, the first request for a screenshot comes when the
+# last thing the shell said of its overview, in a change or in an answer to
+# a reading of OverviewActive, was that it is closed. (The shell sends the
+# change a moment after it answers readings with the new value.)
+asked_after_overview_closed() {
+    awk '
+        function field(name) {
+            if (!match($0, " " name "=[^ ;]+")) return ""
+            return substr($0, RSTART + length(name) + 2, RLENGTH - length(name) - 2)
+        }
+        /^(signal|method call|method return|error) / {
+            if (/interface=org\.freedesktop\.portal\.Screenshot; member=Screenshot/) {
+                asked = 1
+                exit !closed
+            }
+            kind = ""
+            if (/member=PropertiesChanged/) kind = "change"
+            else if (/^method call .*member=Get/) { kind = "reading"; reading = field("sender") "/" field("serial") }
+            else if (/^method return / && (field("destination") "/" field("reply_serial")) in readings) kind = "answer"
+            next
+        }
+        kind == "change" && /string "OverviewActive"/ { kind = "overview"; next }
+        kind == "reading" && /string "OverviewActive"/ { readings[reading] = 1; next }
+        (kind == "overview" || kind == "answer") && /boolean (true|false)/ { closed = /false/; kind = "" }
+        END { if (!asked) exit 1 }
+    ' "$1"
+}
+
+set_animations() {
+    "${SESSION[@]}" gsettings set org.gnome.desktop.interface enable-animations "$1"
+}
+
 # Launched from the overview's search, as a user does: the shell starts the
 # desktop entry, which notes what the shell handed over and starts the tool
-# in the scenario's folders. The overview closes; the frozen picture is the
-# desktop's, and the overlay takes the keyboard.
+# in the scenario's folders. The overview closes; the tool waits for that
+# before it asks for the picture, so the frozen picture is the desktop's, and
+# the overlay, activated with the id of the shell's start, takes the keyboard.
 VANTREL_KEYS=(47 30 49 20 19 18 38) # v a n t r e l
 
 scenario_overview_search_launch() {
     on_gnome && reference_of_region || return 1
+    # As a user has it: the overview slides away, taking its time.
+    expect "the shell's animations are on" set_animations true || return 1
+    # As on a desktop in use, the portal runs already: nothing slows the
+    # tool's request down.
+    expect "the screenshot portal runs" \
+        wait_until 30 serves org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop || return 1
     write_launch_entry
+    expect "a watch on the session bus notes the overview's changes and the requests" \
+        start_bus_watch || return 1
     expect "the overview opens" open_overview || return 1
     local key
     for key in "${VANTREL_KEYS[@]}"; do mutter_input key "$key" || return 1; done
@@ -418,9 +477,17 @@ scenario_overview_search_launch() {
     expect "the shell starts the desktop entry" wait_until 20 test -s "$S/tool.pid" || return 1
     LAUNCHED_PID="$(cat "$S/tool.pid")"
     cp "$S/handed-over" "$ARTIFACTS/overview-launch-variables.txt"
+    local startup_id
+    startup_id="$(sed -n 's/^DESKTOP_STARTUP_ID=//p' "$S/handed-over")"
+    expect "the shell hands over the id of the start it announced" test -n "$startup_id" ||
+        return 1
     expect "the overview closes" wait_until 10 fails overview_active || return 1
     wait_until 30 overlay_has_keyboard
     expect "the overlay takes the keyboard" overlay_has_keyboard || return 1
+    expect "the overlay was activated with that id as its token" \
+        grep -aqF "activate(\"$startup_id\"" "$S/err" || return 1
+    expect "the tool asked the portal for its picture only once the shell said the overview was closed" \
+        asked_after_overview_closed "$S/bus-watch.log" || return 1
     select_region || return 1
     expect_capture || return 1
     touch "$EDITOR_DIR/quit"
@@ -481,14 +548,14 @@ SCENARIOS=(
     "2b-first-use-allow-late scenario_first_use_allow_late"
     "2c-first-use-deny scenario_first_use_deny"
     "2d-stored-refusal scenario_stored_refusal"
+    "3b-overview-search-launch scenario_overview_search_launch"
 )
 
-# Faults not mended yet, shown when VANTREL_E2E_OPEN_FAULTS=1: a token a
-# launcher got before the overview opened, and a launch from the overview's
-# search, whose screenshot may still catch the overview closing.
+# What mutter does not allow, shown when VANTREL_E2E_OPEN_FAULTS=1: a token a
+# launcher got before the overview opened is not honoured once the overview
+# has taken the launcher's keyboard.
 OPEN_FAULTS=(
     "3-overview-with-token scenario_overview_with_token"
-    "3b-overview-search-launch scenario_overview_search_launch"
 )
 [[ "${VANTREL_E2E_OPEN_FAULTS:-0}" == 1 ]] && SCENARIOS+=("${OPEN_FAULTS[@]}")
 
@@ -497,7 +564,7 @@ run_scenario() {
     SCENARIO_FUNCTION="$2"
     rm -f "$ARTIFACTS/$1-"* # what an earlier run kept
     run_reported "$1" "$1" "$1-" with_desktop_logs \
-        err out input.log launcher.log launcher.err handed-over session.log shell.log \
+        err out input.log launcher.log launcher.err handed-over session.log shell.log bus-watch.log \
         access.png window-shot.png screen.png region.png before.png
 }
 

@@ -13,6 +13,22 @@ namespace vantrel::wayland {
 namespace {
 
 constexpr const char* kTokenVariable = "XDG_ACTIVATION_TOKEN";
+// What GNOME Shell hands a program it starts from its overview or its
+// application grid: the id of the start it announced, which mutter takes as
+// an activation token too.
+constexpr const char* kStartupIdVariable = "DESKTOP_STARTUP_ID";
+
+// The token our starter gave us, or "". Either is good for one activation:
+// the editor we start must not reuse it.
+std::string TakeStartersToken() {
+    std::string token;
+    for (const char* variable : {kTokenVariable, kStartupIdVariable}) {
+        const char* given = std::getenv(variable);
+        if (token.empty() && given != nullptr) token = given;
+        unsetenv(variable);
+    }
+    return token;
+}
 
 class FullscreenRole final : public OverlayRole {
   public:
@@ -41,12 +57,8 @@ class FullscreenRole final : public OverlayRole {
     // keyboard to windows they activate then give it to the overlay.
     void AskForActivation() {
         if (connection_.activation == nullptr) return;
-        if (const char* given = std::getenv(kTokenVariable); given != nullptr && *given != '\0') {
-            pendingToken_ = given;
-            // A token is good for one activation; the editor we start must not reuse it.
-            unsetenv(kTokenVariable);
-            return;
-        }
+        pendingToken_ = TakeStartersToken();
+        if (!pendingToken_.empty()) return;
         token_ = xdg_activation_v1_get_activation_token(connection_.activation);
         static const xdg_activation_token_v1_listener tokenListener = {OnTokenDone};
         xdg_activation_token_v1_add_listener(token_, &tokenListener, this);

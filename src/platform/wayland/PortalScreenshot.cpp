@@ -36,10 +36,17 @@ constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kShellName = "org.gnome.Shell";
+constexpr const char* kShellPath = "/org/gnome/Shell";
+constexpr const char* kOverviewProperty = "OverviewActive";
 constexpr const char* kShellPortalName = "org.gnome.Shell.Portal";
 constexpr const char* kAccessInterface = "org.freedesktop.impl.portal.Access";
 constexpr const char* kStoreName = "org.freedesktop.impl.portal.PermissionStore";
 constexpr const char* kStorePath = "/org/freedesktop/impl/portal/PermissionStore";
+
+// How long a picture waits for GNOME Shell's overview to close: it closes by
+// itself within a second after it started us; one the user keeps open is
+// what the picture shows.
+constexpr guint kOverviewWaitMs = 5000;
 
 // The answers a portal request ends with.
 constexpr guint32 kAnswerSuccess = 0;
@@ -167,6 +174,8 @@ class Request {
     void StoreScreenshotsAllowed();
     std::string FindPortal();
     void CheckItCanServe(const std::string& owner);
+    void AwaitOverviewClosed();
+    bool OverviewShown(const std::string& shell);
     std::string Call(const std::string& owner, const std::string& token);
     void Listen(const std::string& owner, const std::string& path);
     Answer AwaitAnswer(const std::string& owner, const std::string& handle);
@@ -180,7 +189,10 @@ class Request {
                            GVariant* parameters, gpointer self);
     static void OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar*, GVariant* parameters, gpointer self);
+    static void OnShellChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar*, GVariant* parameters, gpointer self);
     static gboolean OnDeadline(gpointer self);
+    static gboolean OnOverviewWaitOver(gpointer self);
 
     const GioLibrary& gio_;
     std::chrono::milliseconds limit_;
@@ -192,6 +204,8 @@ class Request {
     std::optional<Answer> answer_;
     bool expired_ = false;
     bool ownerLeft_ = false;
+    bool overviewShown_ = false;
+    bool overviewWaitOver_ = false;
 };
 
 int Request::MillisecondsLeft() const {
@@ -298,6 +312,67 @@ void Request::CheckItCanServe(const std::string& owner) {
                       "the screenshot portal offers screenshots (version " +
                           std::to_string(version) + "), but\n" + why);
     }
+}
+
+// Started from GNOME Shell's overview (its search, its application grid),
+// the program runs while the overview is still closing, and a picture taken
+// then shows it. The shell says whether it is shown (false once it is wholly
+// hidden) and tells each change.
+void Request::AwaitOverviewClosed() {
+    const std::string shell = NameOwner(kShellName);
+    if (shell.empty()) return;
+    const guint watch = gio_.Subscribe(connection_, shell.c_str(), kPropertiesInterface,
+                                       "PropertiesChanged", kShellPath, kShellName,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, OnShellChanged, this, nullptr);
+    if (OverviewShown(shell)) {
+        GSource* limit = gio_.TimeoutSourceNew(kOverviewWaitMs);
+        gio_.SourceSetCallback(limit, OnOverviewWaitOver, this, nullptr);
+        gio_.SourceAttach(limit, context_);
+        while (overviewShown_ && !overviewWaitOver_ && !ownerLeft_) gio_.Iterate(context_, TRUE);
+        gio_.SourceDestroy(limit);
+        gio_.SourceUnref(limit);
+    }
+    gio_.Unsubscribe(connection_, watch);
+}
+
+// A shell without the property (another version, another shell) shows none.
+bool Request::OverviewShown(const std::string& shell) {
+    GError* error = nullptr;
+    GVariant* reply =
+        gio_.CallSync(connection_, shell.c_str(), kShellPath, kPropertiesInterface, "Get",
+                      gio_.VariantNew("(ss)", kShellName, kOverviewProperty), TypeOf("(v)"),
+                      G_DBUS_CALL_FLAGS_NO_AUTO_START, MillisecondsLeft(), nullptr, &error);
+    if (reply == nullptr) {
+        gio_.ErrorFree(error);
+        return false;
+    }
+    GVariant* value = nullptr;
+    gio_.VariantGet(reply, "(v)", &value);
+    gboolean shown = FALSE;
+    gio_.VariantGet(value, "b", &shown);
+    gio_.VariantUnref(value);
+    gio_.VariantUnref(reply);
+    overviewShown_ = shown != FALSE;
+    return overviewShown_;
+}
+
+void Request::OnShellChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar*, GVariant* parameters, gpointer self) {
+    auto& request = *static_cast<Request*>(self);
+    const GioLibrary& gio = request.gio_;
+    const gchar* interface = nullptr;
+    GVariant* changed = nullptr;
+    GVariant* invalidated = nullptr;
+    gio.VariantGet(parameters, "(&s@a{sv}@as)", &interface, &changed, &invalidated);
+    gboolean shown = FALSE;
+    if (gio.VariantLookup(changed, kOverviewProperty, "b", &shown)) request.overviewShown_ = shown;
+    gio.VariantUnref(invalidated);
+    gio.VariantUnref(changed);
+}
+
+gboolean Request::OnOverviewWaitOver(gpointer self) {
+    static_cast<Request*>(self)->overviewWaitOver_ = true;
+    return G_SOURCE_REMOVE;
 }
 
 // GNOME Shell asks the user before a program outside a sandbox first takes a
@@ -464,6 +539,7 @@ Answer Request::Ask(bool* answered) {
     WatchOwner(owner);
     CheckItCanServe(owner);
     if (UserWillBeAsked()) AskTheUser();
+    AwaitOverviewClosed();
     const std::string token = NewToken();
     const std::string predicted = std::string(kPortalPath) + "/request/" +
                                   SenderPathElement(gio_.UniqueName(connection_)) + "/" + token;
