@@ -12,6 +12,14 @@ install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${vantrel_resources}/linux/vantrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# The AppStream metainfo, so that software centres list the tool; its
+# release is this version, of this date (change both together).
+set(vantrel_release_date 2026-12-14)
+configure_file(${vantrel_resources}/linux/vantrel.desktop.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/vantrel.desktop.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vantrel.desktop.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # PNG renderings of the Windows icon, made by resources/make_icon.py.
 foreach(size 16 32 48 64 128 256)
     install(FILES ${vantrel_resources}/icons/${size}.png

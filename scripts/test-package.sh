@@ -18,7 +18,7 @@ fail() {
 }
 
 [[ "$(id -u)" == 0 ]] || fail "installing a package needs root"
-require_packages cmake g++ make dpkg-dev file man-db desktop-file-utils
+require_packages cmake g++ make dpkg-dev file man-db desktop-file-utils appstream
 if dpkg-query -W -f='${Status}' vantrel 2>/dev/null | grep -q installed || [[ -e /usr/bin/vantrel ]]; then
     fail "vantrel is installed already; remove it first (dpkg -r vantrel)"
 fi
@@ -37,6 +37,19 @@ for library in libc6 libxcb1 libxcb-randr0 libxcb-render0 libglib2.0-0 libfreety
     [[ ",$depends," == *[,\ ]"$library"[\ ,\(]* ]] || fail "Depends lacks $library"
 done
 
+# The metainfo as software centres read it, beside the desktop entry it names
+# (validate-tree checks that the entry is there). Its id is the desktop
+# entry's, which is no reverse domain name: that one warning is taken as a
+# remark, every other issue fails.
+tree="$(mktemp -d)"
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net --override=cid-desktopapp-is-not-rdns=info "$tree/usr" ||
+    fail "the AppStream metainfo does not validate"
+grep -qF "<release version=\"$(dpkg-deb -f "$deb" Version)\"" \
+    "$tree/usr/share/metainfo/vantrel.desktop.metainfo.xml" ||
+    fail "the metainfo's release is not the package's version"
+rm -rf "$tree"
+
 removed=0
 remove_package() {
     ((removed)) && return 0
@@ -50,6 +63,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 dpkg-query -W -f='${Status}' vantrel | grep -q 'install ok installed' || fail "not installed"
 mapfile -t owned < <(dpkg -L vantrel | grep -v '^/\.$')
 for wanted in /usr/bin/vantrel /usr/share/applications/vantrel.desktop \
+    /usr/share/metainfo/vantrel.desktop.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/vantrel.png /usr/share/man/man1/vantrel.1 \
     /usr/share/doc/vantrel/copyright; do
     printf '%s\n' "${owned[@]}" | grep -qx "$wanted" || fail "the package lacks $wanted"

@@ -17,7 +17,8 @@ require_packages cmake g++ make libgtest-dev clang-format \
     wayland-protocols libxkbcommon-dev sway wayvnc wtype grim swaybg jq xwayland mutter eog gimp mtpaint \
     gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk flatpak \
     cage weston kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-qtquick-controls2 \
-    qml-module-qtquick-layouts qml-module-org-kde-kirigami2 plasma-workspace plasma-wayland-protocols
+    qml-module-qtquick-layouts qml-module-org-kde-kirigami2 plasma-workspace plasma-wayland-protocols \
+    appstream
 
 jobs=$(nproc)
 
