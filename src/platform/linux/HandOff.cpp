@@ -46,6 +46,22 @@ bool OwnedByThisUser(const std::string& processFolder) {
     return stat(processFolder.c_str(), &info) == 0 && info.st_uid == geteuid();
 }
 
+// Calls visit(pid, its /proc folder) for each process of this user but this
+// one, until it returns false. Processes of other users are passed over
+// before anything of theirs is read.
+template <typename Visit>
+void ForEachProcessOfThisUser(Visit visit) {
+    const Directory processes = OpenDirectory("/proc");
+    if (!processes) return;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(processes.get())) {
+        if (!IsNumber(entry->d_name)) continue;
+        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        if (pid != self && OwnedByThisUser(folder) && !visit(pid, folder)) return;
+    }
+}
+
 bool HasOpen(const std::string& processFolder, const std::string& path) {
     const std::string folder = processFolder + "/fd";
     const Directory fds = OpenDirectory(folder);
@@ -87,15 +103,12 @@ std::string CanonicalPath(const std::string& path) {
 }  // namespace
 
 bool HeldOpenByAnotherProcess(const std::string& path) {
-    const Directory processes = OpenDirectory("/proc");
-    if (!processes) return false;
-    const std::string self = std::to_string(getpid());
-    while (const dirent* entry = readdir(processes.get())) {
-        if (!IsNumber(entry->d_name) || entry->d_name == self) continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        if (OwnedByThisUser(folder) && HasOpen(folder, path)) return true;
-    }
-    return false;
+    bool held = false;
+    ForEachProcessOfThisUser([&](pid_t, const std::string& folder) {
+        held = HasOpen(folder, path);
+        return !held;
+    });
+    return held;
 }
 
 std::unique_ptr<HandOff> HandOff::Watch(const std::string& document, const std::string& program,
@@ -140,19 +153,13 @@ void HandOff::Drain() {
 
 void HandOff::NoteInstances() {
     if (!program_) return;
-    const Directory processes = OpenDirectory("/proc");
-    if (!processes) return;
-    const pid_t self = getpid();
-    while (const dirent* entry = readdir(processes.get())) {
-        if (instances_.size() >= kMostInstances) return;
-        if (!IsNumber(entry->d_name)) continue;
-        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (pid == self || instances_.count(pid) != 0) continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        if (!OwnedByThisUser(folder) || !Runs(folder, *program_)) continue;
+    ForEachProcessOfThisUser([this](pid_t pid, const std::string& folder) {
+        if (instances_.size() >= kMostInstances) return false;
+        if (instances_.count(pid) != 0 || !Runs(folder, *program_)) return true;
         const int pidfd = OpenPidFd(pid);
         if (pidfd >= 0) instances_.emplace(pid, pidfd);
-    }
+        return true;
+    });
 }
 
 void HandOff::ForgetEndedInstances() {
