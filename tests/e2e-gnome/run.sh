@@ -13,44 +13,14 @@
 # VANTREL_BUILD_DIR: the CMake build folder (default: build/).
 # Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
 set -uo pipefail
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/../lib/linux-suite.sh" "$@"
 source "$HERE/../e2e-wayland/lib.sh"
 source "$HERE/../e2e-wayland/portal.sh"
-source "$HERE/../lib/scenarios.sh"
-source "$HERE/../lib/linux-tool.sh"
 source "$HERE/lib.sh"
 
-BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
-ARTIFACTS="$HERE/artifacts"
-FILTER="${1:-}"
 S=
-
-# The programs are copied where the desktop's user can run them: the
-# checkout may lie in a folder that only its owner can enter.
-build_programs() {
-    local targets=(TestEditor MutterInput ShellShot TokenLauncher) output
-    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
-    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-    fi
-    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
-        echo "$output"
-        echo "FAIL build"
-        exit 1
-    fi
-    mkdir -p "$WORK/bin"
-    cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$WORK/bin/vantrel"
-    cp "$BUILD_DIR"/e2e-wayland/MutterInput "$BUILD_DIR"/e2e-gnome/{ShellShot,TokenLauncher} \
-        "$WORK/bin/"
-    chmod -R a+rX "$WORK/bin"
-    BIN="$WORK/bin/vantrel"
-    PORTAL_PROGRAMS="$WORK/bin"
-    GNOME_PROGRAMS="$WORK/bin"
-    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
-}
 
 cleanup() {
     [[ -n "${S:-}" && "$S" != "${DESKTOP:-}" ]] && end_scenario
@@ -85,7 +55,7 @@ end_scenario() {
     stop_pid "${LAUNCHER_PID:-}"
     stop_pid "${BUS_WATCH_PID:-}"
     LAUNCHER_PID= BUS_WATCH_PID=
-    if [[ -n "${MUTTER_INPUT_FD:-}" ]] && shell_running; then
+    if input_program_started && shell_running; then
         dismiss_access_dialog
         leave_overview
         set_animations false
@@ -262,7 +232,8 @@ scenario_first_use_allow() {
 }
 
 # The user takes their time: Allow comes 32 s after the question, later than
-# the 30 s the tool once waited.
+# the portal waits for the shell's dialog (25 s) and the tool for the
+# portal (30 s).
 ANSWER_AFTER=32
 
 scenario_first_use_allow_late() {
@@ -279,7 +250,7 @@ scenario_first_use_allow_late() {
         local stored
         stored="$(stored_permission)"
         late_answer_lost &&
-            REASON+=" (xdg-desktop-portal gave up on GNOME's dialog at its 25-s D-Bus call limit, 'Failed to show access dialog: Timeout was reached': it stored ${stored:-nothing} and never answered the request)"
+            REASON+=" (the question was the portal's, not the tool's own: xdg-desktop-portal gave up on GNOME's dialog at its 25-s D-Bus call limit, 'Failed to show access dialog: Timeout was reached', stored ${stored:-nothing} and never answered the request)"
         return 1
     fi
     select_region || return 1
@@ -289,6 +260,9 @@ scenario_first_use_allow_late() {
 
 answer_due_or_tool_gave_up() { ((SECONDS - $1 >= ANSWER_AFTER)) || tool_gave_up; }
 tool_gave_up() { fails tool_running || stderr_says 'no answer from the screenshot portal'; }
+
+# The tool asks the shell itself for as long as the user takes; only where
+# it cannot does the portal ask, and the portal gives up after 25 s.
 late_answer_lost() {
     tail -n +"$SESSION_LOG_FROM" "$DESKTOP/session.log" |
         grep -q 'Failed to show access dialog: Timeout was reached'
@@ -588,7 +562,9 @@ main() {
     WORK="$(mktemp -d /tmp/vantrel-e2e-gnome.XXXXXX)"
     chmod 755 "$WORK"
     trap cleanup EXIT
-    build_programs
+    build_test_programs e2e-wayland/MutterInput e2e-gnome/{ShellShot,TokenLauncher}
+    PORTAL_PROGRAMS="$TEST_PROGRAMS"
+    GNOME_PROGRAMS="$TEST_PROGRAMS"
     DESKTOP="$WORK/desktop"
     S="$DESKTOP"
     LAUNCH="$WORK/launch.sh"

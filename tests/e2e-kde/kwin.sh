@@ -12,6 +12,7 @@
 # KwinInput, and KDE_SHARE the data folder whose desktop entry grants
 # KwinInput the fake input protocol.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/input-pipe.sh"
 KDE_SYSTEM_BUS_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e-wayland/programs" && pwd)/private-bus.conf"
 KDE_WIDTH=1280
 KDE_HEIGHT=720
@@ -95,35 +96,12 @@ stop_kwin() {
 
 # -- Input: KwinInput on a pipe that stays open ----------------------------------------------
 
-start_kwin_input() {
-    mkfifo -m 600 "$S/input.fifo"
-    : >"$S/input.log"
-    give_to_user "$S/input.fifo" "$S/input.log"
-    "${KDE_SESSION[@]}" "$KDE_PROGRAMS/KwinInput" <"$S/input.fifo" >>"$S/input.log" 2>&1 &
-    KWIN_INPUT_PID=$!
-    exec {KWIN_INPUT_FD}>"$S/input.fifo"
-    wait_until 30 grep -qx ready "$S/input.log"
-}
-
-stop_kwin_input() {
-    [[ -n "${KWIN_INPUT_FD:-}" ]] || return 0
-    exec {KWIN_INPUT_FD}>&-
-    KWIN_INPUT_FD=
-    stop_pid "${KWIN_INPUT_PID:-}"
-    KWIN_INPUT_PID=
-}
+start_kwin_input() { start_input_program "${KDE_SESSION[@]}" "$KDE_PROGRAMS/KwinInput"; }
+stop_kwin_input() { stop_input_program; }
 
 # kwin_input COMMAND...: one command (see KwinInput.cpp), once KWin has taken
 # it; fails when KwinInput reports an error.
-kwin_input() {
-    local before
-    before="$(wc -l <"$S/input.log")"
-    echo "$*" >&"$KWIN_INPUT_FD"
-    wait_until 20 input_log_longer_than "$before" || return 1
-    [[ "$(tail -n1 "$S/input.log")" == ok ]]
-}
-
-input_log_longer_than() { (($(wc -l <"$S/input.log") > $1)); }
+kwin_input() { input_command "$@"; }
 
 # Two separate clicks of the left button, the pointer passing through the
 # middle on its way, as a hand would move it.

@@ -15,18 +15,11 @@
 # VANTREL_BUILD_DIR: the CMake build folder (default: build/).
 # Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
 set -uo pipefail
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/../lib/linux-suite.sh" "$@"
 source "$HERE/../e2e-wayland/lib.sh"
 source "$HERE/kwin.sh"
-source "$HERE/../lib/scenarios.sh"
-source "$HERE/../lib/linux-tool.sh"
-
-BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
-ARTIFACTS="$HERE/artifacts"
-FILTER="${1:-}"
 
 # What the suite needs of the machine; without it every scenario skips.
 missing_parts() {
@@ -36,31 +29,6 @@ missing_parts() {
         /usr/share/plasma-wayland-protocols/fake-input.xml /usr/bin/gdbus /usr/bin/jq; do
         [[ -e "$part" ]] || echo "$part"
     done
-}
-
-# The programs are copied where the desktop's user can run them. KWin's own
-# binary carries a file capability that containers may refuse to execute;
-# a plain copy runs.
-build_programs() {
-    local targets=(TestEditor WaylandPeer KwinInput) output
-    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
-    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-    fi
-    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
-        echo "$output"
-        echo "FAIL build"
-        exit 1
-    fi
-    KDE_PROGRAMS="$WORK/bin"
-    mkdir -p "$KDE_PROGRAMS"
-    cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$KDE_PROGRAMS/vantrel"
-    cp "$BUILD_DIR/e2e-wayland/WaylandPeer" "$BUILD_DIR/e2e-kde/KwinInput" /usr/bin/kwin_wayland \
-        "$KDE_PROGRAMS/"
-    chmod -R a+rX "$KDE_PROGRAMS"
-    BIN="$KDE_PROGRAMS/vantrel"
-    PEER_BIN="$KDE_PROGRAMS/WaylandPeer"
-    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
 }
 
 cleanup() {
@@ -263,7 +231,12 @@ main() {
     CURSOR_THEMES="$WORK/icons"
     make_invisible_cursor_theme "$CURSOR_THEMES"
     KDE_SHARE="$WORK/share"
-    build_programs
+    build_test_programs e2e-wayland/WaylandPeer e2e-kde/KwinInput
+    KDE_PROGRAMS="$TEST_PROGRAMS"
+    PEER_BIN="$KDE_PROGRAMS/WaylandPeer"
+    # KWin's own binary carries a file capability that containers may refuse
+    # to execute; a plain copy runs.
+    cp /usr/bin/kwin_wayland "$KDE_PROGRAMS/" && chmod a+rx "$KDE_PROGRAMS/kwin_wayland"
     write_input_entry
     for entry in "${SCENARIOS[@]}"; do
         read -r name function <<<"$entry"

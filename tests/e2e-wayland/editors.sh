@@ -58,20 +58,13 @@ peer_and_capture() {
     convert "$REFERENCE" -crop 100x50+10+20 +repage "$CAPTURE"
 }
 
-view_of_pid() { [[ -n "$(tree | jq --argjson pid "$1" 'first(.. | objects | select(.pid == $pid))')" ]]; }
+editor_has_window() {
+    [[ -n "$(tree | jq --argjson pid "$1" 'first(.. | objects | select(.pid == $pid))')" ]]
+}
 
-# NAME as the user had it open before: started in the same session, the one
-# instance on the bus, its window floating off the region to be captured
-# (sway would tile it over the whole output). Sets RUNNING_EDITOR.
-start_running_editor() {
-    local name="$1"
-    # shellcheck disable=SC2046 # the command's words
-    start_in_session "$S/editor.out" "$S/editor.err" $(editor_command "$name")
-    RUNNING_EDITOR=$STARTED_PID
-    EDITOR_PIDS+=("$RUNNING_EDITOR")
-    expect "$name starts as the one instance on the session bus" \
-        wait_until 120 editor_on_bus "$name" || return 1
-    expect "its window appears" wait_until 30 view_of_pid "$RUNNING_EDITOR" || return 1
+# The running editor's window floating off the region to be captured (sway
+# would tile it over the whole output).
+move_running_editor_aside() {
     expect "it floats at (440,400), 800x600" sway_msg "[pid=$RUNNING_EDITOR] floating enable," \
         "resize set 800 600, move position 440 400"
 }

@@ -5,6 +5,7 @@
 # AS_USER, give_to_user, wait_until and stop_pid. PORTAL_PROGRAMS names the
 # folder that holds FakePortal and MutterInput where the user can run them.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/input-pipe.sh"
 PORTAL_BUS_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/programs/private-bus.conf"
 
 # Starts a bus with no service folders, so nothing on it starts by itself;
@@ -84,34 +85,11 @@ stop_mutter_on_bus() {
     MUTTER_PID=
 }
 
-# One remote desktop session for the whole scenario: mutter ends it when the
-# connection that made it closes. Commands go through a pipe that stays open.
-start_mutter_input() {
-    mkfifo -m 600 "$S/input.fifo"
-    : >"$S/input.log"
-    give_to_user "$S/input.fifo" "$S/input.log"
-    "${ON_BUS[@]}" "$PORTAL_PROGRAMS/MutterInput" <"$S/input.fifo" >>"$S/input.log" 2>&1 &
-    MUTTER_INPUT_PID=$!
-    exec {MUTTER_INPUT_FD}>"$S/input.fifo"
-    wait_until 30 grep -qx ready "$S/input.log"
-}
-
-stop_mutter_input() {
-    [[ -n "${MUTTER_INPUT_FD:-}" ]] || return 0
-    exec {MUTTER_INPUT_FD}>&-
-    MUTTER_INPUT_FD=
-    stop_pid "${MUTTER_INPUT_PID:-}"
-    MUTTER_INPUT_PID=
-}
+# One remote desktop session for the whole scenario, through the pipe that
+# tests/lib/input-pipe.sh keeps open.
+start_mutter_input() { start_input_program "${ON_BUS[@]}" "$PORTAL_PROGRAMS/MutterInput"; }
+stop_mutter_input() { stop_input_program; }
 
 # mutter_input COMMAND...: one command (see MutterInput.cpp), waiting until
 # mutter has taken it; fails when MutterInput reports an error.
-mutter_input() {
-    local before
-    before="$(wc -l <"$S/input.log")"
-    echo "$*" >&"$MUTTER_INPUT_FD"
-    wait_until 20 input_log_longer_than "$before" || return 1
-    [[ "$(tail -n1 "$S/input.log")" == ok ]]
-}
-
-input_log_longer_than() { (($(wc -l <"$S/input.log") > $1)); }
+mutter_input() { input_command "$@"; }

@@ -13,46 +13,16 @@
 # VANTREL_BUILD_DIR: the CMake build folder (default: build/).
 # Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
 set -uo pipefail
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/../lib/linux-suite.sh" "$@"
 source "$HERE/lib.sh"
 source "$HERE/portal.sh"
 source "$HERE/fullscreen.sh"
 source "$HERE/frames.sh"
 source "$HERE/nested.sh"
-source "$HERE/../lib/scenarios.sh"
-source "$HERE/../lib/linux-tool.sh"
 source "$HERE/../lib/real-editors.sh"
 source "$HERE/editors.sh"
-
-BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
-ARTIFACTS="$HERE/artifacts"
-FILTER="${1:-}"
-
-# The programs are copied where the compositor's user can run them: the
-# checkout may lie in a folder that only its owner can enter.
-build_programs() {
-    local targets=(TestEditor WaylandPeer FakePortal MutterInput) output
-    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
-    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-    fi
-    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
-        echo "$output"
-        echo "FAIL build"
-        exit 1
-    fi
-    mkdir -p "$WORK/bin"
-    cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$WORK/bin/vantrel"
-    cp "$BUILD_DIR"/e2e-wayland/{WaylandPeer,FakePortal,MutterInput} "$WORK/bin/"
-    chmod -R a+rX "$WORK/bin"
-    BIN="$WORK/bin/vantrel"
-    PEER_BIN="$WORK/bin/WaylandPeer"
-    PORTAL_PROGRAMS="$WORK/bin"
-    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
-}
 
 cleanup() {
     [[ -n "${S:-}" ]] && end_scenario
@@ -736,7 +706,9 @@ main() {
     trap cleanup EXIT
     CURSOR_THEMES="$WORK/icons"
     make_invisible_cursor_theme "$CURSOR_THEMES"
-    build_programs
+    build_test_programs e2e-wayland/{WaylandPeer,FakePortal,MutterInput}
+    PEER_BIN="$TEST_PROGRAMS/WaylandPeer"
+    PORTAL_PROGRAMS="$TEST_PROGRAMS"
     local entry
     for entry in "${SCENARIOS[@]}"; do
         read -r name function <<<"$entry"

@@ -43,22 +43,14 @@ region_shows_pattern() {
         same_as_crop "$S/region.png" "$WORK/pattern.png" 100x50+10+20
 }
 
-# NAME as the user had it open before: started in the same session, the one
-# instance on the bus, its windows moved off the region to be captured
-# (openbox may have put them anywhere). Sets RUNNING_EDITOR.
-start_running_editor() {
-    local name="$1" id
-    # shellcheck disable=SC2046 # the command's words
-    start_in_session "$S/editor.out" "$S/editor.err" $(editor_command "$name")
-    RUNNING_EDITOR=$STARTED_PID
-    EDITOR_PIDS+=("$RUNNING_EDITOR")
-    expect "$name starts as the one instance on the session bus" \
-        wait_until 120 editor_on_bus "$name" || return 1
-    expect "its window is mapped" wait_until 30 editor_has_window "$RUNNING_EDITOR" || return 1
+# The running editor NAME's windows moved off the region to be captured
+# (openbox may have put them anywhere).
+move_running_editor_aside() {
+    local id
     for id in $(xdotool search --onlyvisible --pid "$RUNNING_EDITOR"); do
         xdotool windowmove "$id" 300 200
     done
-    expect "the region to capture shows the pattern, no part of $name" \
+    expect "the region to capture shows the pattern, no part of $1" \
         wait_until 10 region_shows_pattern
 }
 

@@ -11,42 +11,22 @@
 # VANTREL_BUILD_DIR: the CMake build folder (default: build/).
 # Prints PASS/FAIL/SKIP per scenario; exits non-zero when any scenario fails.
 set -uo pipefail
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ROOT="$(cd "$HERE/../.." && pwd)"
+source "$HERE/../lib/linux-suite.sh" "$@"
 source "$HERE/lib.sh"
-source "$HERE/../lib/scenarios.sh"
-source "$HERE/../lib/linux-tool.sh"
 source "$HERE/../lib/real-editors.sh"
 source "$HERE/editors.sh"
 
-BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
-ARTIFACTS="$HERE/artifacts"
-FILTER="${1:-}"
 SCREEN_W=1280
 SCREEN_H=1024
 NOBODY=65534
 
-build_programs() {
-    local targets=(TestEditor XPeer) output
-    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
-    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
-    fi
-    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
-        echo "$output"
-        echo "FAIL build"
-        exit 1
-    fi
-    BIN="$(realpath "${VANTREL_BIN:-$BUILD_DIR/vantrel}")"
-    EDITOR_BIN="$BUILD_DIR/e2e-x11/TestEditor"
-    XPEER="$BUILD_DIR/e2e-x11/XPeer"
-}
-
+# openbox runs only on our Xvfb: without it, DISPLAY may still be the
+# display the tests were started from, which is left alone.
 cleanup() {
     [[ -n "${S:-}" ]] && end_scenario
-    stop_openbox
+    [[ -n "${XVFB_PID:-}" ]] && stop_openbox
     stop_xvfb
     [[ -n "${WORK:-}" && -d "$WORK" ]] && rm -rf "$WORK"
 }
@@ -1029,9 +1009,10 @@ run_without_render() {
 
 main() {
     mkdir -p "$ARTIFACTS"
-    build_programs
     WORK="$(mktemp -d /tmp/vantrel-e2e-x11.XXXXXX)"
     trap cleanup EXIT
+    build_test_programs e2e-x11/XPeer
+    XPEER="$TEST_PROGRAMS/XPeer"
     start_pattern_screen 24 || exit 1
     local entry name function only_under
     for WM_NAME in none openbox; do

@@ -2,7 +2,35 @@
 # The native Linux program's world in an end-to-end scenario, whatever its
 # display: private XDG folders, the test editor registered for image/bmp, the
 # start of the tool, and the checks on its temporary pair. Sourced by
-# tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh, after scenarios.sh.
+# linux-suite.sh, after scenarios.sh.
+
+# Builds the tool (unless VANTREL_BIN names one), the test editor and the
+# suite's PROGRAMs, each named by its path in the build folder
+# (e2e-wayland/WaylandPeer), and copies them into $WORK/bin, where the user
+# the tool runs as can run them: the checkout may lie in a folder that only
+# its owner can enter. Sets TEST_PROGRAMS (that folder), BIN (the tool) and
+# EDITOR_BIN; ends the run when the build fails.
+# Usage: build_test_programs PROGRAM...
+build_test_programs() {
+    local programs=(e2e-x11/TestEditor "$@") targets=() program output
+    for program in "${programs[@]}"; do targets+=("${program##*/}"); done
+    [[ -z "${VANTREL_BIN:-}" ]] && targets+=(vantrel)
+    if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+    fi
+    if ! output="$(cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)" 2>&1)"; then
+        echo "$output"
+        echo "FAIL build"
+        exit 1
+    fi
+    TEST_PROGRAMS="$WORK/bin"
+    mkdir -p "$TEST_PROGRAMS"
+    cp "${VANTREL_BIN:-$BUILD_DIR/vantrel}" "$TEST_PROGRAMS/vantrel"
+    for program in "${programs[@]}"; do cp "$BUILD_DIR/$program" "$TEST_PROGRAMS/"; done
+    chmod -R a+rX "$TEST_PROGRAMS"
+    BIN="$TEST_PROGRAMS/vantrel"
+    EDITOR_BIN="$TEST_PROGRAMS/TestEditor"
+}
 
 # The scenario's folders under S; sets EDITOR_DIR, TEMP_DIR, SETTINGS,
 # RUNTIME_DIR (the tool's XDG_RUNTIME_DIR; empty: none) and DATA_DIRS (its

@@ -10,6 +10,10 @@
 #                            names the bitmap, as the screen shows them
 #                            (fails while there is no such window)
 #   close_editor_window      asks that window to close, as a user would
+#   editor_has_window PID    the process shows a window
+#   move_running_editor_aside NAME
+#                            moves the window of NAME, running as
+#                            RUNNING_EDITOR, off the region to be captured
 # and sets CAPTURE to the picture the tool's capture must be, BUS_ADDRESS to
 # the scenario's session bus.
 
@@ -78,6 +82,21 @@ still_waiting_with_files() { tool_running && expect_temp_pair; }
 # nobody needs them any more: what is still there after it stays.
 GRACE_SECONDS=3
 
+# NAME as the user had it open before: started in the same session, the one
+# instance on the bus, its window off the region to be captured. Sets
+# RUNNING_EDITOR.
+start_running_editor() {
+    local name="$1"
+    # shellcheck disable=SC2046 # the command's words
+    start_in_session "$S/editor.out" "$S/editor.err" $(editor_command "$name")
+    RUNNING_EDITOR=$STARTED_PID
+    EDITOR_PIDS+=("$RUNNING_EDITOR")
+    expect "$name starts as the one instance on the session bus" \
+        wait_until 120 editor_on_bus "$name" || return 1
+    expect "its window appears" wait_until 30 editor_has_window "$RUNNING_EDITOR" || return 1
+    move_running_editor_aside "$name"
+}
+
 # After the selection, with NAME already running: the process the tool
 # started hands the file to it and ends; the running one shows the capture
 # and the tool keeps both files and waits, also after a pause.
@@ -137,8 +156,8 @@ stop_editors() {
 }
 
 # -- The scenarios, the same on every display ------------------------------------------
-# Each suite defines editor_session NAME, start_running_editor NAME and
-# capture_for_editor (the tool started and the region picked).
+# Each suite defines editor_session NAME and capture_for_editor (the tool
+# started and the region picked).
 
 # NAME runs already: the tool's start of it hands the file over and ends.
 hand_to_running_editor() {

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # The checks and the verdicts of an end-to-end suite's scenarios. Sourced by
-# tests/e2e/run.sh, tests/e2e-x11/run.sh and tests/e2e-wayland/run.sh. A
+# tests/e2e/run.sh and, through linux-suite.sh, by the Linux suites. A
 # scenario function returns 0 when it passes, 2 when it skips and anything
 # else when it fails, and sets REASON to the check that did not hold (or
 # "SKIP: why").
