@@ -576,12 +576,7 @@ main() {
         exit 1
     fi
     S=
-    local entry
-    for entry in "${SCENARIOS[@]}"; do
-        read -r name function <<<"$entry"
-        [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
-    done
-    suite_verdict
+    run_scenarios
 }
 
 main "$@"

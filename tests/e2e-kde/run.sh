@@ -238,11 +238,7 @@ main() {
     # to execute; a plain copy runs.
     cp /usr/bin/kwin_wayland "$KDE_PROGRAMS/" && chmod a+rx "$KDE_PROGRAMS/kwin_wayland"
     write_input_entry
-    for entry in "${SCENARIOS[@]}"; do
-        read -r name function <<<"$entry"
-        [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
-    done
-    suite_verdict
+    run_scenarios
 }
 
 main "$@"

@@ -709,12 +709,7 @@ main() {
     build_test_programs e2e-wayland/{WaylandPeer,FakePortal,MutterInput}
     PEER_BIN="$TEST_PROGRAMS/WaylandPeer"
     PORTAL_PROGRAMS="$TEST_PROGRAMS"
-    local entry
-    for entry in "${SCENARIOS[@]}"; do
-        read -r name function <<<"$entry"
-        [[ -z "$FILTER" || "$name" == *"$FILTER"* ]] && run_scenario "$name" "$function"
-    done
-    suite_verdict
+    run_scenarios
 }
 
 main "$@"
