@@ -110,7 +110,8 @@ struct ControlId {
     int Slot = 0;
 };
 
-// The pixels of a persistent image: 0x00RRGGBB, rows top-down, Stride in pixels.
+// The pixels of a persistent image: 0xXXRRGGBB (the top byte means nothing),
+// rows top-down, Stride in pixels.
 struct PixelView {
     std::int32_t Width = 0;
     std::int32_t Height = 0;

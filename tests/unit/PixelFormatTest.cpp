@@ -61,6 +61,33 @@ TEST(PixelFormat, RowsStartWhereTheStrideSays) {
     EXPECT_EQ(rgb, (std::vector<std::uint32_t>{0x0000FF, 0xFF0000}));
 }
 
+// A screen's frame turned into 0x00RRGGBB where it lies, in the layouts of
+// the compositors' 32-bit formats; the pixel after each row's width (the
+// padding up to the stride) is left alone. Frames already in that order are
+// not touched: their top byte is read by nobody.
+TEST(PixelFormat, ThirtyTwoBitPixelsTurnInPlace) {
+    struct InPlace {
+        const char* name;
+        PixelLayout layout;
+        std::uint32_t pixel, rgb;
+    } const cases[] = {
+        {"XRGB8888: as it is, top byte and all",
+         {32, true, 0xFF0000, 0xFF00, 0xFF},
+         0xAB112233,
+         0xAB112233},
+        {"XBGR8888", {32, true, 0xFF, 0xFF00, 0xFF0000}, 0xFF332211, 0x112233},
+        {"XRGB2101010: red 1023, green 512, blue 1",
+         {32, true, 0x3FF00000, 0xFFC00, 0x3FF},
+         0xFFF80001,
+         0xFF8000},
+    };
+    for (const InPlace& test : cases) {
+        std::vector<std::uint32_t> rows = {test.pixel, 7, test.pixel, 7};  // 1 pixel, stride 2
+        ToRgbInPlace(rows.data(), 1, 2, 2, test.layout);
+        EXPECT_EQ(rows, (std::vector<std::uint32_t>{test.rgb, 7, test.rgb, 7})) << test.name;
+    }
+}
+
 TEST(PixelFormat, LayoutsThatCannotBeReadSayWhy) {
     EXPECT_NE(UnreadableLayout({8, true, 0xE0, 0x1C, 0x03}), "");
     EXPECT_NE(UnreadableLayout({16, true, 0, 0x07E0, 0x001F}), "");

@@ -137,25 +137,27 @@ TEST(WaylandLayout, PlaceIntoCopiesOrEnlargesAndStaysInsideTheTarget) {
 namespace vantrel::wayland {
 namespace {
 
-// An output's own pixels, 3×2, as each transform shows them. 90, 180 and
-// mirrored 270 are checked against the real compositor end to end.
+// An output's own pixels, 3×2 in rows 4 apart, as each transform shows them
+// in a target whose rows are 4 apart too. 90, 180 and mirrored 270 are
+// checked against the real compositor end to end.
 TEST(WaylandLayout, TurnsAnOutputsPixelsAsItsTransformShowsThem) {
-    const std::vector<std::uint32_t> own = {1, 2, 3, 4, 5, 6};
+    const std::vector<std::uint32_t> own = {1, 2, 3, 0, 4, 5, 6, 0};
     struct Case {
         int transform;
         int width, height;
-        std::vector<std::uint32_t> shown;
+        std::vector<std::uint32_t> shown;  // each row's fourth pixel untouched
     };
     const Case cases[] = {
-        {0, 3, 2, {1, 2, 3, 4, 5, 6}}, {1, 2, 3, {4, 1, 5, 2, 6, 3}}, {2, 3, 2, {6, 5, 4, 3, 2, 1}},
-        {3, 2, 3, {3, 6, 2, 5, 1, 4}}, {4, 3, 2, {3, 2, 1, 6, 5, 4}}, {5, 2, 3, {1, 4, 2, 5, 3, 6}},
-        {6, 3, 2, {4, 5, 6, 1, 2, 3}}, {7, 2, 3, {6, 3, 5, 2, 4, 1}},
+        {0, 3, 2, {1, 2, 3, 9, 4, 5, 6, 9}}, {1, 2, 3, {4, 1, 9, 9, 5, 2, 9, 9, 6, 3, 9, 9}},
+        {2, 3, 2, {6, 5, 4, 9, 3, 2, 1, 9}}, {3, 2, 3, {3, 6, 9, 9, 2, 5, 9, 9, 1, 4, 9, 9}},
+        {4, 3, 2, {3, 2, 1, 9, 6, 5, 4, 9}}, {5, 2, 3, {1, 4, 9, 9, 2, 5, 9, 9, 3, 6, 9, 9}},
+        {6, 3, 2, {4, 5, 6, 9, 1, 2, 3, 9}}, {7, 2, 3, {6, 3, 9, 9, 5, 2, 9, 9, 4, 1, 9, 9}},
     };
     for (const Case& c : cases) {
-        const TurnedPixels turned = TurnToScreen(own, 3, 2, c.transform);
-        EXPECT_EQ(turned.width, c.width) << c.transform;
-        EXPECT_EQ(turned.height, c.height) << c.transform;
-        EXPECT_EQ(turned.pixels, c.shown) << c.transform;
+        std::vector<std::uint32_t> shown(static_cast<std::size_t>(4 * c.height), 9);
+        posix::RasterTarget target{shown.data(), c.width, c.height, 4};
+        TurnInto({own.data(), 3, 2, 4}, c.transform, target);
+        EXPECT_EQ(shown, c.shown) << c.transform;
     }
 }
 

@@ -70,4 +70,29 @@ std::vector<std::uint32_t> ToRgb(const std::uint8_t* data, std::size_t stride, i
     return rgb;
 }
 
+void ToRgbInPlace(std::uint32_t* pixels, int width, int height, int stride,
+                  const PixelLayout& layout) {
+    const Channel red = ChannelOf(layout.redMask);
+    const Channel green = ChannelOf(layout.greenMask);
+    const Channel blue = ChannelOf(layout.blueMask);
+    if (red.shift == 16 && green.shift == 8 && blue.shift == 0 && red.top == 0xFF &&
+        green.top == 0xFF && blue.top == 0xFF) {
+        return;
+    }
+    const bool eightBits = red.top == 0xFF && green.top == 0xFF && blue.top == 0xFF;
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* at = pixels + static_cast<std::ptrdiff_t>(row) * stride;
+        for (int column = 0; column < width; ++column) {
+            const std::uint32_t pixel = at[column];
+            if (eightBits) {
+                at[column] = ((pixel >> red.shift) & 0xFF) << 16 |
+                             ((pixel >> green.shift) & 0xFF) << 8 | ((pixel >> blue.shift) & 0xFF);
+            } else {
+                at[column] =
+                    To8Bits(pixel, red) << 16 | To8Bits(pixel, green) << 8 | To8Bits(pixel, blue);
+            }
+        }
+    }
+}
+
 }  // namespace vantrel::posix

@@ -24,4 +24,10 @@ std::string UnreadableLayout(const PixelLayout& layout);
 std::vector<std::uint32_t> ToRgb(const std::uint8_t* data, std::size_t stride, int width,
                                  int height, const PixelLayout& layout);
 
+// The same for pixels of 32 bits, least significant byte first, turned in
+// place. Pixels already in the order 0xXXRRGGBB are not touched at all:
+// their top byte is to be read by nobody.
+void ToRgbInPlace(std::uint32_t* pixels, int width, int height, int stride,
+                  const PixelLayout& layout);
+
 }  // namespace vantrel::posix

@@ -1,29 +1,23 @@
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/wayland/Layout.h"
+#include "platform/wayland/DesktopPicture.h"
 
 namespace vantrel::wayland {
 
 class Connection;
-
-// The whole desktop once, as one picture of 0x00RRGGBB pixels laid out as
-// `layout` says, rows `layout.Width()` pixels apart.
-struct DesktopPicture {
-    Layout layout;
-    std::vector<std::uint32_t> pixels;
-};
 
 // Where the frozen picture comes from. Every output is read once, without
 // the pointer, in its true pixels.
 class CaptureSource {
   public:
     virtual ~CaptureSource() = default;
-    virtual DesktopPicture Capture() = 0;
+    // `meanwhile` is work of the program's own that runs while the
+    // compositor copies, once the copies are asked for.
+    virtual DesktopPicture Capture(const std::function<void()>& meanwhile) = 0;
 };
 
 // Through wlr-screencopy; the connection must offer its manager.

@@ -12,12 +12,6 @@ int Round(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-// The source index that a target index maps to when `from` pixels are
-// spread over `to`.
-int Nearest(int index, int from, int to) {
-    return static_cast<int>((static_cast<std::int64_t>(index) * from) / to);
-}
-
 }  // namespace
 
 Layout::Layout(std::vector<OutputGeometry> outputs) : outputs_(std::move(outputs)) {
@@ -68,26 +62,28 @@ Cover Layout::CoverOf(std::size_t index, int width, int height) const {
     return {logicalWidth, logicalHeight, {place.x, place.y, right - place.x, bottom - place.y}};
 }
 
-TurnedPixels TurnToScreen(std::vector<std::uint32_t> pixels, int width, int height, int transform) {
+// Every turn and mirror moves a pixel by a fixed step per column and per
+// row of the source, so each source row is one run of steps.
+void TurnInto(const PixelBlock& own, int transform, posix::RasterTarget& shown) {
     transform &= 7;
-    if (transform == 0) return {std::move(pixels), width, height};
-    const bool swapped = SwapsSides(transform);
-    TurnedPixels turned{std::vector<std::uint32_t>(pixels.size()), swapped ? height : width,
-                        swapped ? width : height};
     const int quarter = transform & 3;     // quarter turns, clockwise on the screen
     const bool mirrored = transform >= 4;  // then left and right change places
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            int screenX = x, screenY = y;
-            if (quarter == 1) screenX = height - 1 - y, screenY = x;
-            if (quarter == 2) screenX = width - 1 - x, screenY = height - 1 - y;
-            if (quarter == 3) screenX = y, screenY = width - 1 - x;
-            if (mirrored) screenX = turned.width - 1 - screenX;
-            turned.pixels[static_cast<std::size_t>(screenY) * turned.width + screenX] = row[x];
-        }
+    const auto index = [&](int x, int y) {
+        int screenX = x, screenY = y;
+        if (quarter == 1) screenX = own.height - 1 - y, screenY = x;
+        if (quarter == 2) screenX = own.width - 1 - x, screenY = own.height - 1 - y;
+        if (quarter == 3) screenX = y, screenY = own.width - 1 - x;
+        if (mirrored) screenX = shown.width - 1 - screenX;
+        return static_cast<std::ptrdiff_t>(screenY) * shown.stride + screenX;
+    };
+    const std::ptrdiff_t origin = index(0, 0);
+    const std::ptrdiff_t perColumn = index(1, 0) - origin;
+    const std::ptrdiff_t perRow = index(0, 1) - origin;
+    for (int y = 0; y < own.height; ++y) {
+        const std::uint32_t* row = own.pixels + static_cast<std::ptrdiff_t>(y) * own.stride;
+        std::ptrdiff_t at = origin + perRow * y;
+        for (int x = 0; x < own.width; ++x, at += perColumn) shown.pixels[at] = row[x];
     }
-    return turned;
 }
 
 void PlaceInto(const PixelBlock& source, posix::RasterTarget& target, const PixelRect& area) {
@@ -95,7 +91,8 @@ void PlaceInto(const PixelBlock& source, posix::RasterTarget& target, const Pixe
     const PixelRect on = posix::Intersect(area, posix::Bounds(target));
     const bool same = source.width == area.width && source.height == area.height;
     for (int y = on.y; y < on.y + on.height; ++y) {
-        const int sourceY = same ? y - area.y : Nearest(y - area.y, source.height, area.height);
+        const int sourceY =
+            same ? y - area.y : NearestSource(y - area.y, source.height, area.height);
         const std::uint32_t* from =
             source.pixels + static_cast<std::ptrdiff_t>(sourceY) * source.stride;
         std::uint32_t* to = posix::RowOf(target, y);
@@ -105,7 +102,7 @@ void PlaceInto(const PixelBlock& source, posix::RasterTarget& target, const Pixe
             continue;
         }
         for (int x = on.x; x < on.x + on.width; ++x) {
-            to[x] = from[Nearest(x - area.x, source.width, area.width)];
+            to[x] = from[NearestSource(x - area.x, source.width, area.width)];
         }
     }
 }

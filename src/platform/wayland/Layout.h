@@ -67,17 +67,20 @@ struct PixelBlock {
     int stride = 0;
 };
 
-// An output's own pixels (a screencopy frame: the output as its device is
-// fed) turned the way the user sees them, by the output's transform as
-// wl_output names it: 0 normal, 1–3 turned by 90, 180, 270 degrees, 4–7 the
-// same after a mirror image. Sides swap for the odd ones.
-struct TurnedPixels {
-    std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-};
-TurnedPixels TurnToScreen(std::vector<std::uint32_t> pixels, int width, int height, int transform);
+// Writes an output's own pixels (a screencopy frame: the output as its
+// device is fed) into `shown` turned the way the user sees them, by the
+// output's transform as wl_output names it: 0 normal, 1–3 turned by 90, 180,
+// 270 degrees, 4–7 the same after a mirror image. Sides swap for the odd
+// ones; `shown` has the turned size.
+void TurnInto(const PixelBlock& own, int transform, posix::RasterTarget& shown);
 inline bool SwapsSides(int transform) {
     return (transform & 1) != 0;
+}
+
+// The source index that a target index maps to when `from` pixels are
+// spread over `to`.
+inline int NearestSource(int index, int from, int to) {
+    return static_cast<int>((static_cast<std::int64_t>(index) * from) / to);
 }
 
 // Puts `source` into `area` of the target: row by row when the sizes agree,

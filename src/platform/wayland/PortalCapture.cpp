@@ -44,23 +44,13 @@ class PortalCapture final : public CaptureSource {
     // it is stretched to fit, so that every output still gets its part.
     // A portal that did not answer is not asked again in this run: the
     // start-up's second try would only double the user's wait.
-    DesktopPicture Capture() override {
+    DesktopPicture Capture(const std::function<void()>& meanwhile) override {
         if (silence_) throw *silence_;
-        DesktopPicture picture{connection_.MakeLayout(), {}};
-        const Layout& layout = picture.layout;
-        Picture shot = Shoot(layout);
-        if (shot.width == layout.Width() && shot.height == layout.Height()) {
-            picture.pixels = std::move(shot.pixels);
-            return picture;
-        }
-        picture.pixels.assign(
-            static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()),
-            0);
-        posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
-                                   layout.Width()};
-        PlaceInto({shot.pixels.data(), shot.width, shot.height, shot.width}, target,
-                  {0, 0, layout.Width(), layout.Height()});
-        return picture;
+        const Layout layout = connection_.MakeLayout();
+        meanwhile();
+        const Picture shot = Shoot(layout);
+        return PictureOf(layout, {shot.pixels.data(), shot.width, shot.height, shot.width},
+                         {0, 0, layout.Width(), layout.Height()});
     }
 
   private:

@@ -1,11 +1,10 @@
 // The desktop read through wlr-screencopy: each output's next frame, copied
-// into a shared buffer of ours, then composed into one picture.
+// into shared memory of ours that stays the output's sheet of the picture.
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "common/Failure.h"
-#include "platform/linux/Clock.h"
 #include "platform/linux/PixelFormat.h"
 #include "platform/wayland/CaptureSource.h"
 #include "platform/wayland/Connection.h"
@@ -102,29 +101,39 @@ void OnBufferDone(void* data, zwlr_screencopy_frame_v1*) {
 const zwlr_screencopy_frame_v1_listener kFrameListener = {OnBuffer, OnFlags,  OnReady,     OnFailed,
                                                           OnDamage, OnDmabuf, OnBufferDone};
 
-// The frame's pixels as 0x00RRGGBB, top row first.
-std::vector<std::uint32_t> ReadPixels(const Frame& frame) {
-    const posix::RasterTarget from = frame.buffer->Target();
-    std::vector<std::uint32_t> pixels =
-        posix::ToRgb(reinterpret_cast<const std::uint8_t*>(from.pixels),
-                     static_cast<std::size_t>(from.stride) * 4, from.width, from.height,
-                     *LayoutOf(frame.format));
-    if (frame.yInverted) {
-        const auto row = [&](int y) {
-            return pixels.begin() + static_cast<std::ptrdiff_t>(y) * from.width;
-        };
-        for (int top = 0, bottom = from.height - 1; top < bottom; ++top, --bottom) {
-            std::swap_ranges(row(top), row(top) + from.width, row(bottom));
-        }
+void FlipRows(const posix::RasterTarget& pixels) {
+    const auto row = [&](int y) {
+        return pixels.pixels + static_cast<std::ptrdiff_t>(y) * pixels.stride;
+    };
+    for (int top = 0, bottom = pixels.height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(row(top), row(top) + pixels.width, row(bottom));
     }
-    return pixels;
+}
+
+// The frame's pixels as the user sees them: where they need no turning,
+// right in the memory the compositor copied them into.
+std::shared_ptr<Sheet> SheetOf(Frame& frame, int transform) {
+    const std::shared_ptr<SharedMemory> memory = frame.buffer->Memory();
+    frame.buffer.reset();  // only the compositor's handle of it
+    auto own = std::make_shared<Sheet>(memory, 0, frame.width, frame.height, frame.stride / 4);
+    const posix::RasterTarget pixels = own->Target();
+    posix::ToRgbInPlace(pixels.pixels, pixels.width, pixels.height, pixels.stride,
+                        *LayoutOf(frame.format));
+    if (frame.yInverted) FlipRows(pixels);
+    if ((transform & 7) == 0) return own;
+    const bool swapped = SwapsSides(transform);
+    auto shown = std::make_shared<Sheet>(swapped ? pixels.height : pixels.width,
+                                         swapped ? pixels.width : pixels.height);
+    posix::RasterTarget target = shown->Target();
+    TurnInto({pixels.pixels, pixels.width, pixels.height, pixels.stride}, transform, target);
+    return shown;  // the frame's own memory goes back with `own`
 }
 
 class Screencopy final : public CaptureSource {
   public:
     explicit Screencopy(Connection& connection) : connection_(connection) {}
 
-    DesktopPicture Capture() override {
+    DesktopPicture Capture(const std::function<void()>& meanwhile) override {
         // Those of now: the connection's list changes as outputs come and go.
         const std::vector<Output*> outputs = connection_.Outputs();
         if (outputs.empty()) {
@@ -139,6 +148,16 @@ class Screencopy final : public CaptureSource {
             zwlr_screencopy_frame_v1_add_listener(frame->frame, &kFrameListener, frame.get());
             frames.push_back(std::move(frame));
         }
+        // Our part first: the copies are asked for, then the program's own
+        // work is done while the compositor copies.
+        const auto asked = [&] {
+            return std::all_of(frames.begin(), frames.end(), [](const auto& frame) {
+                return frame->buffer || frame->ready || frame->failed;
+            });
+        };
+        connection_.WaitUntil(asked, kCapturePatienceMs);
+        connection_.Flush();
+        meanwhile();
         const auto finished = [&] {
             return std::all_of(frames.begin(), frames.end(),
                                [](const auto& frame) { return frame->ready || frame->failed; });
@@ -152,27 +171,13 @@ class Screencopy final : public CaptureSource {
             throw Failure(FailureNumber::InternalError, "The compositor could not copy " + name +
                                                             (frames[i]->failed ? "" : " in time"));
         }
+        std::vector<std::shared_ptr<Sheet>> sheets;
         std::vector<std::pair<int, int>> sizes;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            const bool swapped = SwapsSides(outputs[i]->transform);
-            sizes.emplace_back(swapped ? frames[i]->height : frames[i]->width,
-                               swapped ? frames[i]->width : frames[i]->height);
+            sheets.push_back(SheetOf(*frames[i], outputs[i]->transform));
+            sizes.emplace_back(sheets.back()->Width(), sheets.back()->Height());
         }
-        DesktopPicture picture{Connection::MakeLayout(outputs, sizes), {}};
-        const Layout& layout = picture.layout;
-        picture.pixels.assign(
-            static_cast<std::size_t>(layout.Width()) * static_cast<std::size_t>(layout.Height()),
-            0);
-        posix::RasterTarget target{picture.pixels.data(), layout.Width(), layout.Height(),
-                                   layout.Width()};
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const TurnedPixels shown = TurnToScreen(ReadPixels(*frames[i]), frames[i]->width,
-                                                    frames[i]->height, outputs[i]->transform);
-            frames[i]->buffer.reset();  // its memory goes back at once
-            PlaceInto({shown.pixels.data(), shown.width, shown.height, shown.width}, target,
-                      layout.Place(i));
-        }
-        return picture;
+        return {Connection::MakeLayout(outputs, sizes), std::move(sheets)};
     }
 
   private:

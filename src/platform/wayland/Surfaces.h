@@ -11,6 +11,8 @@
 #include "platform/linux/Raster.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/Decor.h"
+#include "platform/wayland/DesktopPicture.h"
+#include "platform/wayland/Sheet.h"
 #include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/TitleBar.h"
 #include "platform/wayland/XdgWindow.h"
@@ -23,10 +25,15 @@ struct zwlr_layer_surface_v1;
 
 namespace vantrel::wayland {
 
-// Paints the given part of the picture into a target whose pixel (0, 0) is
-// the picture's (originX, originY).
-using Painter = std::function<void(posix::RasterTarget& target, const PixelRect& area, int originX,
-                                   int originY)>;
+// What a window draws over its frozen picture: the picture's areas it
+// covers (each shown apart), and how to draw it all onto a target whose
+// pixels are a sheet's as `onTarget` says, only inside `clip`.
+struct Drawing {
+    std::vector<PixelRect> areas;
+    std::function<void(posix::RasterTarget& target, const SheetPlace& onTarget,
+                       const PixelRect& clip)>
+        paint;
+};
 
 // The role that puts an overlay surface above everything on its output.
 class OverlayRole {
@@ -56,45 +63,87 @@ std::unique_ptr<OverlayRole> MakeFullscreenRole(Connection& connection, wl_surfa
                                                 Output& output, int logicalWidth,
                                                 int logicalHeight);
 
-// One output's part of the overlay: a part of the picture shown pixel for
-// pixel (or scaled to the output, where its scale is lower). Two buffers take
-// turns, so the one the compositor still reads is never written; each knows
-// which areas changed since it was last shown, and only those are painted.
+// A small surface over an overlay surface (a subsurface, which takes no
+// input) that shows one area of its sheet with whatever is drawn there.
+class Piece {
+  public:
+    // Over `parent`, inside `room` (the sheet's part the parent shows).
+    Piece(Connection& connection, wl_surface* parent, const PixelRect& room);
+    ~Piece();
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+
+    // The sheet's area it shows, empty while hidden.
+    const PixelRect& Shows() const { return area_; }
+    // Shows `area` of the sheet with the drawing on it, at `logical` (its
+    // place and size in the parent's logical pixels); seen with the
+    // parent's next commit.
+    void Show(const Sheet& sheet, const SheetPlace& place, const PixelRect& area,
+              const PixelRect& logical, const Drawing& drawing);
+    void Hide();
+
+  private:
+    ShmBuffer& FreeBuffer(int width, int height);
+
+    Connection& connection_;
+    PixelRect room_;
+    wl_surface* surface_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    PixelRect area_;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+};
+
+// One output's part of the overlay: the output's own sheet of the frozen
+// picture, shown as it is, in the output's true pixels. The sheet is never
+// drawn on: whatever lies over it is shown in pieces of their own above it,
+// each a small part of the sheet with the drawing on it, so the overlay
+// holds little more than the picture itself. It is shown anew no more often
+// than the compositor draws the output (frame callbacks), and only the
+// pieces that changed are.
 class OverlaySurface {
   public:
-    OverlaySurface(Connection& connection, Output& output, const Cover& cover, double scale,
+    // `sheet` is the output's, where `place` says in the picture; whatever
+    // the surface shows of it beyond `window` (in the picture) is made black.
+    OverlaySurface(Connection& connection, Output& output, const Cover& cover,
+                   std::shared_ptr<Sheet> sheet, const SheetPlace& place, const PixelRect& window,
                    const OverlayRoleMaker& makeRole);
     ~OverlaySurface();
     OverlaySurface(const OverlaySurface&) = delete;
     OverlaySurface& operator=(const OverlaySurface&) = delete;
 
     wl_surface* Surface() const { return surface_; }
-    const PixelRect& Shows() const { return cover_.picture; }
     bool Configured() const { return role_->Configured(); }
     bool Closed() const { return role_->Closed(); }
 
-    // An area of the picture to paint again.
-    void Invalidate(const PixelRect& area);
-    // Paints what changed into a buffer the compositor does not hold, and
-    // shows it. Waits for a release when both are held.
-    void Present(const Painter& paint);
+    // An area of the picture that looks different now.
+    void Invalidate(const PixelRect& pictureArea);
+    // Shows what changed, unless the compositor has not drawn the last
+    // change yet.
+    void Present(const Drawing& drawing);
     // Shows nothing and lets the keyboard go, but still holds the pointer.
     void ShowTransparent();
 
   private:
-    struct Slot {
-        std::unique_ptr<ShmBuffer> buffer;
-        std::vector<PixelRect> pending;  // picture areas not yet painted into it
-    };
+    static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
+    PixelRect OnLogicalPixels(const PixelRect& area) const;
+    PixelRect Logical(const PixelRect& area) const;
 
     Connection& connection_;
     Cover cover_;
+    std::shared_ptr<Sheet> sheet_;
+    SheetPlace place_;
+    PixelRect shown_;      // the sheet's pixels the surface shows
+    int granularity_ = 1;  // logical pixels whose sheet pixels are whole
     wl_surface* surface_ = nullptr;
     wp_viewport* viewport_ = nullptr;
     std::unique_ptr<OverlayRole> role_;
-    Slot slots_[2];
+    std::unique_ptr<ShmBuffer> buffer_;  // over the sheet's own memory
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    std::vector<PixelRect> changed_;  // sheet areas changed since the last commit
+    bool dirty_ = true;               // something changed since the last commit
+    wl_callback* frame_ = nullptr;    // until the compositor has drawn the last commit
     std::unique_ptr<ShmBuffer> clear_;
-    bool dirty_ = true;  // something changed since the last Present
 };
 
 // The frame of the program's own windows when the user forces one way

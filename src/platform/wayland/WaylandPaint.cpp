@@ -1,6 +1,7 @@
 // Painting: a window's picture (or background), then its controls over it,
 // in the order the window holds them, into the buffers the compositor shows.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/Numbers.h"
@@ -26,7 +27,22 @@ std::vector<PixelRect> OutlineEdges(const PixelRect& box) {
 }
 
 PixelRect Shifted(const PixelRect& area, int dx, int dy) {
-    return {area.x - dx, area.y - dy, area.width, area.height};
+    return {area.x + dx, area.y + dy, area.width, area.height};
+}
+
+// A picture box's pixels, none where nothing was drawn on it yet.
+PixelBlock PixelsOf(const ControlState& picture) {
+    if (picture.view) {
+        return {picture.view->pixels, picture.imageWidth, picture.imageHeight,
+                picture.view->stride};
+    }
+    if (picture.image.empty()) return {};
+    return {picture.image.data(), picture.imageWidth, picture.imageHeight, picture.imageWidth};
+}
+
+// The part `area` of a target, as a target of its own.
+posix::RasterTarget Within(posix::RasterTarget& target, const PixelRect& area) {
+    return {posix::RowOf(target, area.y) + area.x, area.width, area.height, target.stride};
 }
 
 }  // namespace
@@ -49,6 +65,20 @@ void WaylandPlatform::EnsureMeasured(const WindowState& state, ControlState& con
     if (control.sizePending) MeasureLabel(state, control);
 }
 
+// Measuring loads the fonts, which the labels' first frame needs anyway.
+void WaylandPlatform::MeasureWaitingLabels() {
+    for (auto& entry : windows_) {
+        WindowState& state = *entry.second;
+        if (!state.loaded) continue;
+        for (ControlState& control : state.controls) {
+            if (control.visible && control.sizePending) {
+                EnsureMeasured(state, control);
+                InvalidateControl(state, control);
+            }
+        }
+    }
+}
+
 // -- What must be painted again ----------------------------------------------------------------
 
 void WaylandPlatform::Invalidate(WindowState& state, const PixelRect& area) {
@@ -57,7 +87,8 @@ void WaylandPlatform::Invalidate(WindowState& state, const PixelRect& area) {
         state.dirty = true;
         return;
     }
-    for (const auto& surface : state.surfaces) surface->Invalidate(area);
+    const PixelRect inPicture = Shifted(area, state.frozenX, state.frozenY);
+    for (const auto& surface : state.surfaces) surface->Invalidate(inPicture);
 }
 
 // Only the pixels the control covers: a moving band costs its edges, not
@@ -79,16 +110,32 @@ void WaylandPlatform::InvalidateControl(WindowState& state, const posix::Control
 
 // -- Painting --------------------------------------------------------------------------------
 
-void WaylandPlatform::PaintOverlay(const WindowState& state, posix::RasterTarget& target,
-                                   const PixelRect& area, int originX, int originY) {
-    const PixelRect inside = posix::Intersect(area, {0, 0, state.imageWidth, state.imageHeight});
-    for (int y = inside.y; y < inside.y + inside.height; ++y) {
-        const std::uint32_t* from =
-            state.image.data() + static_cast<std::ptrdiff_t>(y) * state.imageWidth + inside.x;
-        std::uint32_t* to = posix::RowOf(target, y - originY) + (inside.x - originX);
-        std::memcpy(to, from, static_cast<std::size_t>(inside.width) * sizeof(std::uint32_t));
+// What lies over the frozen picture: each visible control's pixels (a
+// shape's edges apart), in the picture's pixels.
+std::vector<PixelRect> WaylandPlatform::DrawnAreas(const WindowState& state) const {
+    std::vector<PixelRect> areas;
+    for (const ControlState& control : state.controls) {
+        if (!control.visible || control.sizePending) continue;
+        const PixelRect box = ControlRect(control);
+        switch (control.design.Kind) {
+            case ControlKind::Shape:
+                for (const PixelRect& edge : OutlineEdges(box)) {
+                    areas.push_back(Shifted(edge, state.frozenX, state.frozenY));
+                }
+                break;
+            case ControlKind::Label:
+                areas.push_back(Shifted(box, state.frozenX, state.frozenY));
+                break;
+            case ControlKind::PictureBox:
+                areas.push_back(Shifted({box.x, box.y, std::min(box.width, control.imageWidth),
+                                         std::min(box.height, control.imageHeight)},
+                                        state.frozenX, state.frozenY));
+                break;
+            case ControlKind::Timer:
+                break;
+        }
     }
-    PaintControls(state, target, area, originX, originY);
+    return areas;
 }
 
 void WaylandPlatform::PaintFramed(WindowState& state, posix::RasterTarget& target) {
@@ -96,56 +143,65 @@ void WaylandPlatform::PaintFramed(WindowState& state, posix::RasterTarget& targe
     for (ControlState& control : state.controls) {
         if (control.visible) EnsureMeasured(state, control);
     }
-    PaintControls(state, target, {0, 0, target.width, target.height}, 0, 0);
+    const PixelRect whole = posix::Bounds(target);
+    PaintControls(state, target, {whole, whole.width, whole.height}, whole);
 }
 
+// Each control is drawn where `onTarget` puts the window's pixels, in the
+// target's own density, and only inside `clip`.
 void WaylandPlatform::PaintControls(const WindowState& state, posix::RasterTarget& target,
-                                    const PixelRect& area, int originX, int originY) {
-    const PixelRect clip = posix::Intersect(Shifted(area, originX, originY), posix::Bounds(target));
-    if (posix::IsEmpty(clip)) return;
+                                    const SheetPlace& onTarget, const PixelRect& clip) {
+    const double ratio = onTarget.Ratio();
     for (const ControlState& control : state.controls) {
         if (!control.visible || control.sizePending) continue;
-        const PixelRect box = Shifted(ControlRect(control), originX, originY);
+        const PixelRect box = ControlRect(control);
         switch (control.design.Kind) {
             case ControlKind::Shape:
                 for (const PixelRect& edge : OutlineEdges(box)) {
-                    posix::Fill(target, posix::Intersect(edge, clip),
-                                posix::DesignRgb(control.design.ForeColor));
+                    const PixelRect on = posix::Intersect(onTarget.ToSheet(edge), clip);
+                    if (posix::IsEmpty(on)) continue;
+                    posix::Fill(target, on, posix::DesignRgb(control.design.ForeColor));
                 }
                 break;
             case ControlKind::Label: {
-                const PixelRect visible = posix::Intersect(box, clip);
+                const PixelRect at = onTarget.ToSheet(box);
+                const PixelRect visible = posix::Intersect(at, clip);
                 if (posix::IsEmpty(visible)) break;
                 if (!control.design.TransparentBack) {
                     posix::Fill(target, visible, posix::DesignRgb(control.design.BackColor));
                 }
-                const double dpi = 96.0 * state.scale;
+                const double dpi = 96.0 * state.scale * ratio;
                 posix::TextRaster& text = Letters().text;
-                int left = box.x;
+                // Where the whole box begins, also when only part of it lies here.
+                int left = onTarget.ColumnOf(box.x);
                 if (control.design.CenterText) {
-                    left += (box.width -
+                    left += (static_cast<int>(std::lround(box.width * ratio)) -
                              text.Measure(control.design.TextFont, dpi, control.caption).width) /
                             2;
                 }
-                text.Draw(target, control.design.TextFont, dpi, control.caption, left, box.y,
-                          posix::DesignRgb(control.design.ForeColor), visible);
+                text.Draw(target, control.design.TextFont, dpi, control.caption, left,
+                          onTarget.RowOf(box.y), posix::DesignRgb(control.design.ForeColor),
+                          visible);
                 break;
             }
             case ControlKind::PictureBox: {
-                const PixelRect visible = posix::Intersect(box, clip);
-                if (posix::IsEmpty(visible) || control.image.empty()) break;
-                for (int y = visible.y; y < visible.y + visible.height; ++y) {
-                    const int sourceY = y - box.y;
-                    if (sourceY >= control.imageHeight) break;
-                    const int count =
-                        std::min(visible.width, control.imageWidth - (visible.x - box.x));
-                    if (count <= 0) break;
-                    std::memcpy(posix::RowOf(target, y) + visible.x,
-                                control.image.data() +
-                                    static_cast<std::ptrdiff_t>(sourceY) * control.imageWidth +
-                                    (visible.x - box.x),
-                                static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+                // Drawn from its top-left corner, cut to the box; where
+                // nothing was drawn on it yet, its back colour.
+                const int width = std::min(box.width, control.imageWidth);
+                const int height = std::min(box.height, control.imageHeight);
+                const PixelRect visible =
+                    posix::Intersect(onTarget.ToSheet({box.x, box.y, width, height}), clip);
+                if (posix::IsEmpty(visible)) break;
+                const PixelBlock pixels = PixelsOf(control);
+                if (pixels.pixels == nullptr) {
+                    posix::Fill(target, visible, posix::DesignRgb(control.design.BackColor));
+                    break;
                 }
+                posix::RasterTarget part = Within(target, visible);
+                PlaceInto({pixels.pixels, width, height, pixels.stride}, part,
+                          {onTarget.ColumnOf(box.x) - visible.x, onTarget.RowOf(box.y) - visible.y,
+                           static_cast<int>(std::lround(width * ratio)),
+                           static_cast<int>(std::lround(height * ratio))});
                 break;
             }
             case ControlKind::Timer:
@@ -160,25 +216,23 @@ void WaylandPlatform::PresentAll() {
         WindowState& state = *entry.second;
         if (!state.loaded || !state.visible) continue;
         if (state.overlay) {
-            const Painter paint = [this, &state](posix::RasterTarget& target, const PixelRect& area,
-                                                 int originX, int originY) {
-                PaintOverlay(state, target, area, originX, originY);
-            };
-            for (const auto& surface : state.surfaces) surface->Present(paint);
-            // The frozen picture goes out first; the hint text follows once
-            // its fonts are loaded, so loading them never delays the freeze.
-            bool measured = false;
+            // The fonts come with the capture; a window shown without one
+            // has them loaded here, so its first frame has its text too.
             for (ControlState& control : state.controls) {
                 if (control.visible && control.sizePending) {
-                    connection_->Flush();
                     EnsureMeasured(state, control);
                     InvalidateControl(state, control);
-                    measured = true;
                 }
             }
-            if (measured) {
-                for (const auto& surface : state.surfaces) surface->Present(paint);
-            }
+            Drawing drawing;
+            drawing.areas = DrawnAreas(state);
+            drawing.paint = [this, &state](posix::RasterTarget& target, const SheetPlace& onTarget,
+                                           const PixelRect& clip) {
+                SheetPlace fromWindow = onTarget;
+                fromWindow.place = Shifted(onTarget.place, -state.frozenX, -state.frozenY);
+                PaintControls(state, target, fromWindow, clip);
+            };
+            for (const auto& surface : state.surfaces) surface->Present(drawing);
         } else if (state.toplevel && (state.dirty || state.toplevel->NeedsRepaint())) {
             state.dirty = false;
             state.toplevel->Present(

@@ -25,8 +25,12 @@ namespace vantrel::wayland {
 
 // One control of a loaded window, painted by the program into its window.
 struct ControlState : posix::ControlModel {
-    std::vector<std::uint32_t> image;  // picture boxes: their persistent image, 0x00RRGGBB
+    // Picture boxes: their persistent image, 0x00RRGGBB; empty until drawn
+    // on, its back colour meanwhile, or while `view` holds it.
+    std::vector<std::uint32_t> image;
     int imageWidth = 0, imageHeight = 0;
+    // A copy of a part of the frozen picture that needs none: the part itself.
+    std::optional<PictureView> view;
 };
 
 struct WindowState : posix::WindowModel<ControlState> {
@@ -35,8 +39,14 @@ struct WindowState : posix::WindowModel<ControlState> {
     bool overlay = false;  // borderless: the frozen screen over every output
     double scale = 1;      // its pixels per design pixel
     int left = 0, top = 0, width = 0, height = 0;  // inside, its pixels
-    std::vector<std::uint32_t> image;              // the persistent image, 0x00RRGGBB
+    // The persistent image, 0x00RRGGBB; empty until drawn on, its back colour
+    // meanwhile, or while `frozen` holds it.
+    std::vector<std::uint32_t> image;
     int imageWidth = 0, imageHeight = 0;
+    // The overlay's image as the frozen desktop itself, shared rather than
+    // copied, its pixel (0, 0) at (frozenX, frozenY) of the picture.
+    std::shared_ptr<const DesktopPicture> frozen;
+    int frozenX = 0, frozenY = 0;
     std::vector<std::unique_ptr<OverlaySurface>> surfaces;  // the overlay's, one per output
     std::vector<std::size_t> outputOf;                      // the layout's output of each
     std::unique_ptr<Toplevel> toplevel;                     // a framed window's
@@ -103,6 +113,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     // Windows (WaylandWindows.cpp).
     WindowState* ByHandle(Handle window) const;
     void ShowOverlay(WindowState& state);
+    void ReshowOverlay(WindowState& state);
     void ShowFramed(WindowState& state);
     std::unique_ptr<Toplevel> MakeToplevel(const std::string& title, int logicalWidth,
                                            int logicalHeight);
@@ -116,25 +127,36 @@ class WaylandPlatform final : public posix::LinuxPlatform {
 
     // Pictures (WaylandImages.cpp).
     struct ImageRef {
-        std::uint32_t* pixels = nullptr;
+        const std::uint32_t* pixels = nullptr;  // rows `stride` apart
+        std::uint32_t* writable = nullptr;      // the same, when they may be drawn on
+        int stride = 0;
+        const DesktopPicture* picture = nullptr;  // or read from a frozen desktop
+        int pictureX = 0, pictureY = 0;           // where the image's (0, 0) lies in it
         int width = 0, height = 0;
         WindowState* shownIn = nullptr;  // a visible window showing it
     };
-    std::optional<ImageRef> ImageOf(Handle dc);
+    std::optional<ImageRef> ImageOf(Handle dc, bool forWriting);
+    WindowState* WindowOfDC(Handle dc);
+    ControlState* PictureOfDC(Handle dc);
+    bool Adopt(WindowState& window, int x, int y, int width, int height, int sourceX, int sourceY);
+    static bool AdoptView(ControlState& picture, int x, int y, int width, int height,
+                          const ImageRef& from, int sourceX, int sourceY);
     void EnsureWindowImage(WindowState& state);
+    void MakeImagePlain(WindowState& state);
     void EnsurePictureImage(ControlState& picture);
+    static void MakePicturePlain(ControlState& picture);
 
     // Painting (WaylandPaint.cpp).
     void Invalidate(WindowState& state, const PixelRect& area);
     void InvalidateControl(WindowState& state, const posix::ControlModel& control);
-    void PaintOverlay(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
-                      int originX, int originY);
+    std::vector<PixelRect> DrawnAreas(const WindowState& state) const;
     void PaintFramed(WindowState& state, posix::RasterTarget& target);
-    void PaintControls(const WindowState& state, posix::RasterTarget& target, const PixelRect& area,
-                       int originX, int originY);
+    void PaintControls(const WindowState& state, posix::RasterTarget& target,
+                       const SheetPlace& onTarget, const PixelRect& clip);
     void PresentAll();
     void MeasureLabel(const WindowState& state, posix::ControlModel& label);
     void EnsureMeasured(const WindowState& state, ControlState& control);
+    void MeasureWaitingLabels();
 
     // Events and loops (WaylandPlatform.cpp).
     // The connection; fails once it has been let go for the editor wait.
@@ -168,7 +190,7 @@ class WaylandPlatform final : public posix::LinuxPlatform {
     ForcedFraming forcedFraming_;
     std::unique_ptr<Decor> decor_;  // libdecor, once a window has needed it
     bool decorTried_ = false;
-    std::optional<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
+    std::shared_ptr<DesktopPicture> desktop_;  // between GetDC and ReleaseDC
     posix::WindowTable<WindowState> windows_;
     // While the message is up, only its surface takes input, through `take`.
     struct Modal {

@@ -90,10 +90,12 @@ void WaylandPlatform::ReleaseWindow(WindowState& state) noexcept {
     state.visible = false;
     state.image.clear();
     state.image.shrink_to_fit();
+    state.frozen.reset();
     for (ControlState& control : state.controls) {
         control.timerEnabled = false;
         control.image.clear();
         control.image.shrink_to_fit();
+        control.view.reset();
     }
 }
 
@@ -109,22 +111,37 @@ void WaylandPlatform::Show(WindowId window) {
     }
 }
 
-// One surface per output, each showing its part of the window's picture.
-// It is up, and takes input, once every output's surface is configured.
+// One surface per output, each showing its part of the window's picture
+// from that output's own sheet of it. It is up, and takes input, once every
+// output's surface is configured. A window whose image is not the frozen
+// desktop at its own place gets a picture made of its image first.
 void WaylandPlatform::ShowOverlay(WindowState& state) {
     EnsureWindowImage(state);
-    for (std::size_t i = 0; i < layout_.Count(); ++i) {
+    if (!state.frozen || state.frozenX != state.left || state.frozenY != state.top) {
+        MakeImagePlain(state);
+        state.frozen = std::make_shared<DesktopPicture>(PictureOf(
+            layout_, {state.image.data(), state.imageWidth, state.imageHeight, state.imageWidth},
+            {state.left, state.top, state.imageWidth, state.imageHeight}));
+        state.frozenX = state.left;
+        state.frozenY = state.top;
+        state.image.clear();
+        state.image.shrink_to_fit();
+    }
+    const DesktopPicture& picture = *state.frozen;
+    const Layout& layout = picture.layout;
+    for (std::size_t i = 0; i < layout.Count(); ++i) {
         // An output taken away since the capture shows nothing.
-        Output* output = connection_->OutputNamed(layout_.Output(i).name);
+        Output* output = connection_->OutputNamed(layout.Output(i).name);
         if (output == nullptr) continue;
-        Cover cover = overlayCoversOutputs_ ? layout_.CoverOf(i, layout_.Width(), layout_.Height())
-                                            : layout_.CoverOf(i, state.width, state.height);
+        const Cover cover =
+            overlayCoversOutputs_
+                ? layout.CoverOf(i, layout.Width(), layout.Height())
+                : layout.CoverOf(i, state.left + state.width, state.top + state.height);
         if (cover.logicalWidth <= 0) continue;
-        // The window lies at the picture's origin: it shows its own pixels.
-        cover.picture.x -= state.left;
-        cover.picture.y -= state.top;
-        state.surfaces.push_back(std::make_unique<OverlaySurface>(*connection_, *output, cover,
-                                                                  layout_.Scale(), overlayRole_));
+        state.surfaces.push_back(std::make_unique<OverlaySurface>(
+            *connection_, *output, cover, picture.sheets[i], picture.PlaceOf(i),
+            PixelRect{state.frozenX, state.frozenY, state.imageWidth, state.imageHeight},
+            overlayRole_));
         state.outputOf.push_back(i);
     }
     state.visible = true;
@@ -152,6 +169,14 @@ void WaylandPlatform::ThrowIfOverlayLost(const WindowState& state) {
     }
     throw Failure(FailureNumber::InternalError,
                   "The compositor took away every output the frozen screen was on");
+}
+
+// The overlay's picture changed while it is up: its surfaces show the new one.
+void WaylandPlatform::ReshowOverlay(WindowState& state) {
+    for (const auto& surface : state.surfaces) input_->Forget(surface->Surface());
+    state.surfaces.clear();
+    state.outputOf.clear();
+    ShowOverlay(state);
 }
 
 void WaylandPlatform::ShowFramed(WindowState& state) {
@@ -244,10 +269,12 @@ void WaylandPlatform::HideOverlay(WindowState& state) {
     // back before the editor starts.
     state.image.clear();
     state.image.shrink_to_fit();
+    state.frozen.reset();
     state.imageWidth = state.imageHeight = 0;
     for (ControlState& control : state.controls) {
         control.image.clear();
         control.image.shrink_to_fit();
+        control.view.reset();
     }
 }
 
