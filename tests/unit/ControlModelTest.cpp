@@ -51,6 +51,20 @@ TEST(ControlModel, MovingAndResizingPaintsTheOldPlaceThenTheNewOnWholePixels) {
     EXPECT_EQ(host.painted, expected);
 }
 
+// A hint text told where it stands already, at every move of the pointer,
+// costs nothing to paint.
+TEST(ControlModel, MovingOrResizingToThePixelItIsOnPaintsNothing) {
+    RecordingHost host;
+    ControlModel control = LoadedControl(Label(false), 10, 5, 40, 12);
+    SetLeft(control, host, 10.2f);
+    SetTop(control, host, 4.6f);
+    Resize(control, host, 40, 12.4f);
+    SetWidth(control, host, 39.5f);  // rounds to even: 40
+    EXPECT_TRUE(host.painted.empty());
+    SetLeft(control, host, 11);
+    EXPECT_EQ(host.painted, (std::vector<Painted>{{10, 5, 40, 12}, {11, 5, 40, 12}}));
+}
+
 TEST(ControlModel, AutoSizeLabelWaitsForItsSizeUntilShownOrAskedFor) {
     RecordingHost host;
     ControlModel label = LoadedControl(Label(true), 0, 0, 1, 1);

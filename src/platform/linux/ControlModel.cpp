@@ -55,18 +55,24 @@ float MeasuredHeight(ControlModel& control, ControlHost& host) {
 }
 
 void SetLeft(ControlModel& control, ControlHost& host, float pixels) {
+    if (WholePixels(pixels) == control.left) return;
     host.Repaint(control);
     control.left = WholePixels(pixels);
     host.Repaint(control);
 }
 
 void SetTop(ControlModel& control, ControlHost& host, float pixels) {
+    if (WholePixels(pixels) == control.top) return;
     host.Repaint(control);
     control.top = WholePixels(pixels);
     host.Repaint(control);
 }
 
 void Resize(ControlModel& control, ControlHost& host, float width, float height) {
+    if (!control.sizePending && WholePixels(width) == control.width &&
+        WholePixels(height) == control.height) {
+        return;
+    }
     host.Repaint(control);
     control.width = WholePixels(width);
     control.height = WholePixels(height);

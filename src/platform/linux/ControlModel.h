@@ -48,7 +48,8 @@ float MeasuredWidth(ControlModel& control, ControlHost& host);
 float MeasuredHeight(ControlModel& control, ControlHost& host);
 
 // Controls stand on whole pixels: a position reads back as the pixel it
-// landed on. Each change paints both the old and the new place again.
+// landed on. Each change paints both the old and the new place again; a
+// change to the pixel it is on already paints nothing.
 void SetLeft(ControlModel& control, ControlHost& host, float pixels);
 void SetTop(ControlModel& control, ControlHost& host, float pixels);
 void Resize(ControlModel& control, ControlHost& host, float width, float height);
