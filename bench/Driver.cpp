@@ -1,32 +1,39 @@
 // Runs one capture tool once and times it from the outside.
 //
-//   vantrel-bench-driver --ready grab|window --input clicks|drag X0 Y0 X1 Y1
-//                        --file DIR SUFFIX [--editor MARK] [--quit FILE]
+//   vantrel-bench-driver --ready grab|window|keyboard [--peer PROGRAM --layout W H]
+//                        --input clicks|drag X0 Y0 X1 Y1
+//                        [--file DIR SUFFIX] [--editor MARK] [--quit FILE]
 //                        [--settle MS] [--timeout S] [--server-pid PID]
 //                        [--steps N --step-ms MS] -- COMMAND ARGS...
 //
 // It starts COMMAND and prints one line of figures, in milliseconds from the
 // process start or from the last injected input:
-//   ready   the tool is ready for input: it holds the pointer grab (grab), or
-//           a window of its own, at 0,0 and one pixel short of the screen each
-//           way, is mapped (window; found by the window's _NET_WM_PID);
+//   ready   the tool is ready for input. On X11: it holds the pointer grab
+//           (grab), or a window of its own, at 0,0 and one pixel short of the
+//           screen each way, is mapped (window; found by the window's
+//           _NET_WM_PID). On sway (keyboard): PROGRAM, a fullscreen window of
+//           another program started here that logs its focus (the Wayland
+//           suite's WaylandPeer), has lost the keyboard to the tool's overlay;
 //   file    a complete image file whose name ends in SUFFIX is on disk in DIR;
 //   editor  MARK has appeared: a file that the started editor writes. When it
 //           holds a line "monotonic_ns=N", N (CLOCK_MONOTONIC) is the editor's
 //           own start, else the moment the file appeared;
-//   maxrss  the tool's peak resident set (KiB) as wait4 reports it.
+//   maxrss  the tool's peak resident set (KiB) as wait4 reports it: the
+//           largest of the process and the children it waited for;
 //   wait_rss, server_growth  (with --server-pid and --editor) once the editor
 //           has started and the tool waits for it: the tool's resident set,
-//           and how much the X server's resident set has grown since just
-//           before the tool started (KiB);
-//   cpu_per_step  (with --server-pid and --steps) the X server's CPU time
-//           over the pointer's steps, divided by their number (ms).
-// Input is injected with XTEST after the tool is ready and SETTLE ms more have
-// passed: two clicks on the corners, or a drag from one to the other; with
-// --steps, the pointer goes from the first corner to the second in N even
-// steps MS apart.
-// Every wait is for an event (X events, inotify, the process's pidfd); only
-// the grab probe, which has no event, is repeated every half millisecond.
+//           and how much the display server's resident set has grown since
+//           just before the tool started (KiB);
+//   cpu_per_step  (with --server-pid and --steps) the display server's CPU
+//           time over the pointer's steps, divided by their number (ms).
+// Input goes in after the tool is ready and SETTLE ms more have passed,
+// through XTEST on X11 and on sway through a pointer device of the driver's
+// own (positions in logical pixels of the layout, W × H): two clicks on
+// the corners, or a drag from one to the other; with --steps, the pointer
+// goes from the first corner to the second in N even steps MS apart.
+// Every wait is for an event (X events, the peer's log, inotify, the
+// process's pidfd); only the grab probe, which has no event, is repeated
+// every half millisecond.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,8 +43,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <array>
@@ -57,9 +62,9 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "Desk.h"
 
-using Nanoseconds = std::int64_t;
+namespace bench {
 
 Nanoseconds Now() {
     timespec time{};
@@ -67,21 +72,20 @@ Nanoseconds Now() {
     return Nanoseconds{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
 }
 
+}  // namespace bench
+
+namespace {
+
+using namespace bench;
+
 double Milliseconds(Nanoseconds span) {
     return static_cast<double>(span) / 1e6;
 }
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what);
-}
-
-struct Point {
-    int x = 0;
-    int y = 0;
-};
-
 struct Options {
-    bool readyByGrab = true;
+    std::string ready = "grab";
+    std::string peer;
+    Point layout;
     bool drag = false;
     Point from;
     Point to;
@@ -117,7 +121,11 @@ Options ParseOptions(int argc, char** argv) {
         const std::string_view option = argv[i++];
         if (option == "--") break;
         if (option == "--ready") {
-            options.readyByGrab = std::string_view(next()) == "grab";
+            options.ready = next();
+        } else if (option == "--peer") {
+            options.peer = next();
+        } else if (option == "--layout") {
+            options.layout = {ToInt(next()), ToInt(next())};
         } else if (option == "--input") {
             options.drag = std::string_view(next()) == "drag";
             options.from = {ToInt(next()), ToInt(next())};
@@ -144,7 +152,7 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     for (; i < argc; ++i) options.command.push_back(argv[i]);
-    if (options.command.empty() || options.fileDirectory.empty()) Fail("usage: see the source");
+    if (options.command.empty()) Fail("usage: see the source");
     options.command.push_back(nullptr);
     return options;
 }
@@ -162,110 +170,6 @@ class Descriptor {
 
   private:
     int fd_;
-};
-
-// --- The X side: grab probe, the tool's window, injected input ---------------
-
-class Display {
-  public:
-    Display() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_) != 0) Fail("cannot open the X display");
-        // The tool starts after us and must not inherit our connection.
-        fcntl(xcb_get_file_descriptor(connection_), F_SETFD, FD_CLOEXEC);
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        // Tools may grab the server; our requests must still be served.
-        xcb_test_grab_control(connection_, 1);
-        pidAtom_ = InternAtom("_NET_WM_PID");
-    }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-    ~Display() { xcb_disconnect(connection_); }
-
-    int Fd() const { return xcb_get_file_descriptor(connection_); }
-
-    // The answer "already grabbed" to a grab that we drop at once means that
-    // another client holds the pointer. Both requests go out in one write.
-    bool PointerHeldByOther() {
-        const auto cookie =
-            xcb_grab_pointer(connection_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC,
-                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-        xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
-        std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)> reply(
-            xcb_grab_pointer_reply(connection_, cookie, nullptr), &std::free);
-        if (!reply) Fail("the X connection broke");
-        return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    }
-
-    void WatchTopLevelWindows(bool watch) {
-        const std::uint32_t mask = watch ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
-        xcb_change_window_attributes(connection_, screen_->root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-        watching_ = watch;
-    }
-
-    // Reads the pending events (always, or the connection stays readable);
-    // true when, while top-level windows are watched, a mapped window of the
-    // process covers the screen but its last column and row.
-    bool OverlayOfProcessShown(pid_t pid) {
-        bool shown = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            const auto type = event->response_type & 0x7f;
-            xcb_window_t window = XCB_NONE;
-            if (type == XCB_MAP_NOTIFY)
-                window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
-            if (type == XCB_CONFIGURE_NOTIFY)
-                window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
-            std::free(event);
-            if (watching_ && window != XCB_NONE && !shown && IsOverlay(window, pid)) shown = true;
-        }
-        if (xcb_connection_has_error(connection_) != 0) Fail("the X connection broke");
-        return shown;
-    }
-
-    void Move(Point point) {
-        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root,
-                            static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y),
-                            0);
-    }
-    void Button(bool press) {
-        xcb_test_fake_input(connection_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1,
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void Flush() { xcb_flush(connection_); }
-
-  private:
-    xcb_atom_t InternAtom(const char* name) {
-        const auto cookie =
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
-        return reply ? reply->atom : XCB_NONE;
-    }
-
-    bool IsOverlay(xcb_window_t window, pid_t pid) {
-        const auto attributes = xcb_get_window_attributes(connection_, window);
-        const auto geometry = xcb_get_geometry(connection_, window);
-        const auto property =
-            xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1);
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> state(
-            xcb_get_window_attributes_reply(connection_, attributes, nullptr), &std::free);
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> box(
-            xcb_get_geometry_reply(connection_, geometry, nullptr), &std::free);
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
-            xcb_get_property_reply(connection_, property, nullptr), &std::free);
-        if (!state || !box || !owner || xcb_get_property_value_length(owner.get()) != 4)
-            return false;
-        const auto ownerPid = *static_cast<std::uint32_t*>(xcb_get_property_value(owner.get()));
-        return state->map_state == XCB_MAP_STATE_VIEWABLE &&
-               ownerPid == static_cast<std::uint32_t>(pid) && box->x == 0 && box->y == 0 &&
-               box->width == screen_->width_in_pixels - 1 &&
-               box->height == screen_->height_in_pixels - 1;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_screen_t* screen_ = nullptr;
-    xcb_atom_t pidAtom_ = XCB_NONE;
-    bool watching_ = false;
 };
 
 // --- Files: the image and the editor's mark ----------------------------------
@@ -362,19 +266,21 @@ pid_t Launch(std::vector<char*>& command) {
 
 class Run {
   public:
-    explicit Run(Options options) : options_(std::move(options)) {}
+    Run(Options options, std::unique_ptr<Desk> desk)
+        : options_(std::move(options)), desk_(std::move(desk)) {}
 
     Figures Go() {
         Descriptor inotify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-        const int imageWatch = inotify_add_watch(inotify.get(), options_.fileDirectory.c_str(),
-                                                 IN_CLOSE_WRITE | IN_MOVED_TO);
-        if (imageWatch < 0) Fail("cannot watch " + options_.fileDirectory);
+        if (!options_.fileDirectory.empty()) {
+            imageWatch_ = inotify_add_watch(inotify.get(), options_.fileDirectory.c_str(),
+                                            IN_CLOSE_WRITE | IN_MOVED_TO);
+            if (imageWatch_ < 0) Fail("cannot watch " + options_.fileDirectory);
+        }
         markWatch_ = options_.editorMark.empty()
                          ? -1
                          : inotify_add_watch(inotify.get(), Directory(options_.editorMark).c_str(),
                                              IN_CLOSE_WRITE | IN_MOVED_TO);
-        imageWatch_ = imageWatch;
-        if (!options_.readyByGrab) display_.WatchTopLevelWindows(true);
+        desk_->BeforeStart();
 
         if (options_.serverPid > 0) serverRssBefore_ = ResidentKiB(options_.serverPid);
         figures_.start = Now();
@@ -396,21 +302,17 @@ class Run {
                 Reap();
                 Fail("time-out");
             }
-            if (!figures_.ready && options_.readyByGrab && display_.PointerHeldByOther())
-                figures_.ready = Now();
+            if (desk_->Ready(pid_) && !figures_.ready) figures_.ready = Now();
             if (figures_.ready && !figures_.input &&
                 Now() >= *figures_.ready + Nanoseconds{options_.settleMs} * 1'000'000)
                 Inject();
             std::array<pollfd, 3> fds{
-                {{display_.Fd(), POLLIN, 0}, {inotify, POLLIN, 0}, {process, POLLIN, 0}}};
+                {{desk_->Fd(), POLLIN, 0}, {inotify, POLLIN, 0}, {process, POLLIN, 0}}};
             const Nanoseconds wait = WaitNs();
             const timespec pause{static_cast<time_t>(wait / 1'000'000'000),
                                  static_cast<long>(wait % 1'000'000'000)};
             ppoll(fds.data(), fds.size(), &pause, nullptr);
-            if (display_.OverlayOfProcessShown(pid_)) {
-                figures_.ready = Now();
-                display_.WatchTopLevelWindows(false);
-            }
+            if (desk_->Ready(pid_) && !figures_.ready) figures_.ready = Now();
             if ((fds[1].revents & POLLIN) != 0) ReadFileEvents(inotify);
             if ((fds[2].revents & POLLIN) != 0) {
                 ReadFileEvents(inotify);
@@ -425,11 +327,11 @@ class Run {
         }
     }
 
-    // Half a millisecond between grab probes; otherwise until the next event,
-    // or the end of the pause before the input.
+    // As often as the desk probes for readiness; otherwise until the next
+    // event, or the end of the pause before the input.
     Nanoseconds WaitNs() const {
         constexpr Nanoseconds idle = 100'000'000;
-        if (!figures_.ready) return options_.readyByGrab ? 500'000 : idle;
+        if (!figures_.ready) return desk_->ProbeEvery() > 0 ? desk_->ProbeEvery() : idle;
         if (figures_.input) return idle;
         const Nanoseconds left =
             *figures_.ready + Nanoseconds{options_.settleMs} * 1'000'000 - Now();
@@ -451,10 +353,10 @@ class Run {
     void Steps() {
         const std::optional<Nanoseconds> before = CpuTime(options_.serverPid);
         for (int step = 1; step <= options_.steps; ++step) {
-            display_.Move(
+            desk_->Move(
                 {options_.from.x + (options_.to.x - options_.from.x) * step / options_.steps,
                  options_.from.y + (options_.to.y - options_.from.y) * step / options_.steps});
-            display_.Flush();
+            desk_->Flush();
             usleep(static_cast<useconds_t>(options_.stepMs) * 1000);
         }
         usleep(100'000);
@@ -466,32 +368,32 @@ class Run {
 
     void Inject() {
         const auto pause = [this](int ms) {
-            display_.Flush();
+            desk_->Flush();
             usleep(static_cast<useconds_t>(ms) * 1000);
         };
         const Point middle{(options_.from.x + options_.to.x) / 2,
                            (options_.from.y + options_.to.y) / 2};
-        display_.Move(options_.from);
+        desk_->Move(options_.from);
         pause(40);
-        display_.Button(true);
-        if (!options_.drag) display_.Button(false);
+        desk_->Button(true);
+        if (!options_.drag) desk_->Button(false);
         pause(40);
         if (options_.steps > 0 && options_.serverPid > 0) {
             Steps();
         } else {
-            display_.Move(middle);
+            desk_->Move(middle);
             pause(40);
-            display_.Move(options_.to);
+            desk_->Move(options_.to);
             pause(40);
         }
         if (options_.drag) {
-            display_.Button(false);
+            desk_->Button(false);
         } else {
-            display_.Button(true);
-            display_.Button(false);
+            desk_->Button(true);
+            desk_->Button(false);
         }
         figures_.input = Now();
-        display_.Flush();
+        desk_->Flush();
     }
 
     void ReadFileEvents(int inotify) {
@@ -530,7 +432,7 @@ class Run {
     }
 
     Options options_;
-    Display display_;
+    std::unique_ptr<Desk> desk_;
     Figures figures_;
     pid_t pid_ = -1;
     int imageWatch_ = -1;
@@ -550,7 +452,12 @@ std::string Since(const std::optional<Nanoseconds>& from, const std::optional<Na
 
 int main(int argc, char** argv) {
     try {
-        Run run(ParseOptions(argc, argv));
+        Options options = ParseOptions(argc, argv);
+        const bool wantsFile = !options.fileDirectory.empty();
+        std::unique_ptr<Desk> desk = options.ready == "keyboard"
+                                         ? MakeSwayDesk(options.peer, options.layout)
+                                         : MakeXDesk(options.ready == "grab");
+        Run run(std::move(options), std::move(desk));
         const Figures figures = run.Go();
         const auto orDash = [](const auto& value) {
             return value ? std::to_string(*value) : std::string("-");
@@ -562,7 +469,7 @@ int main(int argc, char** argv) {
             Since(figures.input, figures.editor).c_str(), figures.maxrssKiB,
             orDash(figures.waitRssKiB).c_str(), orDash(figures.serverGrowthKiB).c_str(),
             orDash(figures.cpuPerStepMs).c_str(), figures.status);
-        return figures.ready && figures.file ? 0 : 1;
+        return figures.ready && (figures.file || !wantsFile) ? 0 : 1;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vantrel-bench-driver: %s\n", failure.what());
         return 2;

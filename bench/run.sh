@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmark: prints figures, asserts none. Three tables:
+# Benchmark: prints figures, asserts none. Three kinds of table:
 #
 # 1. The native vantrel against `scrot -s` and `maim -s` on Xvfb, the root
 #    painted with a known pattern. The tools take turns in every round (the
@@ -24,15 +24,29 @@
 #    start -> overlay mapped, second click -> bitmap and -> test editor
 #    started, peak RSS of the Wine process, and the peak working set that Wine
 #    reports to the test editor (for vantrel.exe only).
-# 3. The native vantrel on a headless sway at 1920x1080, started and driven as
-#    the Wayland end-to-end suite does it (tests/e2e-wayland/lib.sh), with a
-#    400x300 rectangle, BENCH_WAYLAND_ROUNDS rounds (default 3):
-#      peak RSS     the tool's peak resident set (VmHWM) while the editor runs,
-#                   when the capture and the selection are behind it
-#      RSS in wait  the tool's resident set while the editor runs
+# 3. The native vantrel on a headless sway beside slurp and grim -g "$(slurp)",
+#    all three driven by the same driver through a pointer and a keyboard of
+#    its own (no wayvnc: it copies the whole screen at every change, which
+#    would be most of sway's work), tools taking turns as in 1:
+#      ready        process start -> a fullscreen window of another program
+#                   beneath (tests/e2e-wayland's WaylandPeer) has lost the
+#                   keyboard: the overlay is up, and vantrel's first frame
+#                   carries its hint text
+#      input->file  last input -> the bitmap, or grim's PNG, complete on disk
+#      peak RSS     ru_maxrss from wait4; for the pipeline, the larger of
+#                   grim's and slurp's
+#      RSS in wait, sway growth, sway CPU/step  as in 1
+#    At 1920x1080 (BENCH_WAYLAND_ROUNDS, default BENCH_ROUNDS) the 400x300
+#    rectangle, at 3840x2160 (BENCH_DRAG_ROUNDS) the drag of 1. Every
+#    picture is checked against grim's of the screen, slurp's answer against
+#    the rectangle. Then vantrel alone on one 7680x4320 output and on a
+#    2560x1600 output at scale 2 beside a 3840x2160 one: start -> overlay
+#    and the peak resident set in frames of the layout (its outputs' true
+#    pixels, 4 bytes each).
 #
-# The first two tables come from bench/vantrel-bench-driver (bench/Driver.cpp),
-# which waits on X events, inotify and the tool's pidfd rather than polling.
+# The figures come from bench/vantrel-bench-driver (bench/Driver.cpp), which
+# waits on X events or the peer's log, inotify and the tool's pidfd rather
+# than polling.
 # BENCH_ROUNDS sets the rounds; BENCH_NATIVE=0, BENCH_WINE=0 or BENCH_WAYLAND=0
 # leaves a table out; VANTREL_BIN names another native program to measure
 # (default: the one built here).
@@ -71,12 +85,14 @@ build() {
     cmake --build "$BENCH_BUILD" -j"$(nproc)" >/dev/null || fail "build failed"
 }
 
-# The picture equals the pattern's crop: same size, no pixel differs.
+# The picture equals the pattern's crop: same size, no pixel differs. The
+# crop is CROP_SIZE pixels where the screen's pixels are not the pointer's
+# (an output at scale 2).
 check_picture() {
-    local picture="$1" what="$2" size differing
+    local picture="$1" what="$2" size differing expected="${CROP_SIZE:-${CROP_W}x${CROP_H}}"
     [[ -s "$picture" ]] || fail "$what: no picture"
     size="$(identify -format '%wx%h' "$picture" 2>/dev/null)"
-    [[ "$size" == "${CROP_W}x${CROP_H}" ]] || fail "$what: picture is $size, not ${CROP_W}x${CROP_H}"
+    [[ "$size" == "$expected" ]] || fail "$what: picture is $size, not $expected"
     differing="$(compare -metric AE "$WORK/crop.png" "$picture" null: 2>&1)"
     [[ "$differing" == 0 ]] || fail "$what: $differing pixels differ from the pattern"
 }
@@ -245,53 +261,192 @@ wine_table() {
         <"$WORK/wine.txt"
 }
 
-# -- Wayland table ------------------------------------------------------------
-# Runs in a subshell of its own: it sources the Wayland suite's library, which
-# starts sway (as "nobody" when we are root) and drives it.
+# -- Wayland tables -----------------------------------------------------------
+# Run in a subshell of their own: they source the Wayland suite's library,
+# which starts sway (as "nobody" when we are root) and drives it. The driver
+# runs as a client of that sway, in the user's folders of the table, and
+# starts the tools from there.
 
-# The tool's resident set and its peak so far (KiB): "VmHWM VmRSS".
-resident_figures() {
-    awk '/^VmHWM:/ { peak = $2 } /^VmRSS:/ { now = $2 } END { if (now) print peak, now }' \
-        "/proc/$1/status" 2>/dev/null
+# The driver and what it starts, as the compositor's user.
+as_client() {
+    client env XDG_CONFIG_HOME="$S/config" XDG_DATA_HOME="$S/data" XDG_DATA_DIRS="$S/system" \
+        XDG_CONFIG_DIRS="$S/system" TMPDIR="$S/tmp" VANTREL_BENCH_MARK="$VANTREL_BENCH_MARK" \
+        VANTREL_BENCH_COPY="$VANTREL_BENCH_COPY" VANTREL_BENCH_QUIT="$VANTREL_BENCH_QUIT" "$@"
 }
 
-# The overlay is up once its hint text shows: the screen no longer equals the
-# picture taken before the tool started.
-hint_shown() { grim_all "$S/now.png" && ! same_picture "$S/now.png" "$S/reference.png"; }
-
-# One run of the tool on a fresh sway; adds "vantrel maxrss wait_rss" (KiB)
-# to the table's figures.
-run_wayland() {
-    local round="$1" what="Wayland round $1" figures
-    S="$WORK/wayland-$round"
+# A sway whose outputs have the given modes (a mode, or "MODE@SCALE"; the
+# second one right of the first), each showing a noise picture, and REFERENCE,
+# grim's picture of the first in its own pixels (the largest scale, as the
+# tool's picture is), with the driver's peer window up on it: it paints the
+# same pattern every time.
+start_wayland_screen() {
+    local first="$1" second="${2:-}" logical scale
+    S="$WORK/sway-${first}${second:+-$second}"
+    rm -rf "$S"
+    mkdir -p "$S/out"
     make_tool_folders "$BIN_DIR/vantrel-bench-editor"
-    export VANTREL_BENCH_MARK="$EDITOR_DIR/started" VANTREL_BENCH_COPY="$EDITOR_DIR/copy.bmp"
-    export VANTREL_BENCH_QUIT="$EDITOR_DIR/quit"
-    start_sway "${SCREEN_W}x${SCREEN_H}" 1 || fail "$what: sway did not start"
-    paint_background HEADLESS-1 "${SCREEN_W}x${SCREEN_H}" a || fail "$what: no background"
-    wait_until 20 output_shows HEADLESS-1 "$BACKGROUND" || fail "$what: background not shown"
-    grim_all "$S/reference.png" || fail "$what: no picture of the screen"
-    convert "$S/reference.png" -crop "${CROP_W}x${CROP_H}+$X0+$Y0" +repage "$WORK/crop.png"
-    RUNNER=(env -u DISPLAY WAYLAND_DISPLAY=wayland-1 "${AS_USER[@]}")
-    start_tool
-    wait_until 20 hint_shown || fail "$what: the overlay did not come up"
-    click_at "$X0" "$Y0" button1 && cursor_to $(((X0 + X1) / 2)) $(((Y0 + Y1) / 2)) &&
-        click_at "$X1" "$Y1" button1 || fail "$what: swaymsg failed"
-    wait_until 20 test -e "$VANTREL_BENCH_MARK" || fail "$what: the editor did not start"
-    sleep 0.2 # what the tool holds a moment after the start is what it holds for hours
-    figures="$(resident_figures "$TOOL_PID")"
-    touch "$VANTREL_BENCH_QUIT"
-    wait_tool_end 20 || fail "$what: the tool did not end"
-    [[ "$TOOL_STATUS" == 0 ]] || fail "$what: status $TOOL_STATUS: $(cat "$S/err")"
-    [[ -n "$figures" ]] || fail "$what: no figures"
-    check_picture "$VANTREL_BENCH_COPY" "$what"
-    stop_sway
-    echo "vantrel $figures" >>"$WORK/wayland.txt"
+    VANTREL_BENCH_MARK="$EDITOR_DIR/started" VANTREL_BENCH_COPY="$EDITOR_DIR/copy.bmp"
+    VANTREL_BENCH_QUIT="$EDITOR_DIR/quit"
+    mkdir -m 0700 -p "$TEMP_DIR"
+    give_to_user "$S"
+    # No wayvnc: it copies the whole screen at every change, which would
+    # weigh on sway's figures; the driver brings a pointer and a keyboard.
+    start_sway_without_devices "${first%@*}" "$(scale_of "$first")" ||
+        fail "sway did not start at $first"
+    LAYOUT_SIZE="$(logical_size "$first" "$second")"
+    paint_background HEADLESS-1 "${first%@*}" a || fail "no background at $first"
+    wait_until 20 output_shows HEADLESS-1 "$BACKGROUND" || fail "background not shown at $first"
+    if [[ -n "$second" ]]; then
+        logical=$((${first%%x*} / $(scale_of "$first")))
+        sway_msg create_output && sway_msg output HEADLESS-2 mode "${second%@*}" position \
+            "$logical" 0 scale "$(scale_of "$second")" || fail "no second output $second"
+        paint_background HEADLESS-2 "${second%@*}" b || fail "no background at $second"
+        wait_until 20 output_shows HEADLESS-2 "$BACKGROUND" || fail "background not shown at $second"
+    fi
+    : >"$S/peer.log"
+    give_to_user "$S/peer.log"
+    client "$BIN_DIR/WaylandPeer" fullscreen >>"$S/peer.log" 2>&1 &
+    PEER_PID=$!
+    wait_until 20 grep -q '^configured' "$S/peer.log" || fail "no peer window at $first"
+    REFERENCE="$S/reference.png"
+    wait_until 60 screen_settled || fail "the screen did not settle at $first"
+    stop_peer
+    scale="$(scale_of "$first")"
+    CROP_SIZE="$((CROP_W * scale))x$((CROP_H * scale))"
+    convert "$REFERENCE" -crop "$CROP_SIZE+$((X0 * scale))+$((Y0 * scale))" +repage "$WORK/crop.png"
 }
 
+scale_of() { [[ "$1" == *@* ]] && echo "${1#*@}" || echo 1; }
+
+# "W H": the layout's size in logical pixels, the outputs side by side.
+logical_size() {
+    local mode width=0 height=0 scale
+    for mode in "$@"; do
+        [[ -n "$mode" ]] || continue
+        scale="$(scale_of "$mode")"
+        mode="${mode%@*}"
+        width=$((width + ${mode%x*} / scale))
+        height=$((height > ${mode#*x} / scale ? height : ${mode#*x} / scale))
+    done
+    echo "$width $height"
+}
+
+# Two pictures of the first output in a row agree; the second is REFERENCE.
+# The rectangles lie on that output, and a picture of a whole mixed layout,
+# at its largest scale, is too large for ImageMagick to compare.
+screen_settled() {
+    grim_output HEADLESS-1 "$S/settling.png" && grim_output HEADLESS-1 "$REFERENCE" &&
+        same_picture "$S/settling.png" "$REFERENCE"
+}
+
+# The bytes of the outputs' true pixels, 4 a pixel, in KiB.
+frame_kib() {
+    local mode total=0
+    for mode in "$@"; do
+        mode="${mode%@*}"
+        total=$((total + ${mode%x*} * ${mode#*x} * 4 / 1024))
+    done
+    echo "$total"
+}
+
+# Runs one tool once on the table's sway; prints the native figures. The
+# pointer's positions are the layout's logical pixels.
+run_wayland() {
+    local tool="$1" round="$2" what="$1 round $2 on sway $SCREEN" line
+    local common=(--ready keyboard --peer "$BIN_DIR/WaylandPeer" --layout $LAYOUT_SIZE
+        --server-pid "$SWAY_PID" "${STEPS[@]}")
+    local corners=("$X0" "$Y0" "$X1" "$Y1")
+    # slurp takes in both corners: its drag ends a pixel short.
+    local both=("$X0" "$Y0" $((X1 - 1)) $((Y1 - 1)))
+    rm -f "$S/out/"* "$EDITOR_DIR/"{started,copy.bmp,quit}
+    case "$tool" in
+    vantrel)
+        line="$(as_client "$BIN_DIR/vantrel-bench-driver" "${common[@]}" \
+            --input clicks "${corners[@]}" --file "$TEMP_DIR" .bmp \
+            --editor "$VANTREL_BENCH_MARK" --quit "$VANTREL_BENCH_QUIT" -- "$BIN")"
+        ;;
+    slurp)
+        line="$(as_client "$BIN_DIR/vantrel-bench-driver" "${common[@]}" \
+            --input drag "${both[@]}" -- sh -c "slurp >$S/out/slurp.txt")"
+        ;;
+    grim+slurp)
+        line="$(as_client "$BIN_DIR/vantrel-bench-driver" "${common[@]}" \
+            --input drag "${both[@]}" --file "$S/out" .png \
+            -- sh -c "grim -g \"\$(slurp)\" $S/out/grim.png")"
+        ;;
+    esac || fail "$what: ${line:-the driver failed}"
+    [[ "$line" == *" status=0" ]] || fail "$what: $line"
+    case "$tool" in
+    vantrel)
+        check_picture "$VANTREL_BENCH_COPY" "$what"
+        grep -qx 'argc=2' "$VANTREL_BENCH_MARK" || fail "$what: the editor did not get one argument"
+        [[ -z "$(ls -A "$TEMP_DIR")" ]] || fail "$what: temporary files left"
+        ;;
+    slurp)
+        [[ "$(cat "$S/out/slurp.txt")" == "$X0,$Y0 ${CROP_W}x${CROP_H}" ]] ||
+            fail "$what: slurp chose $(cat "$S/out/slurp.txt")"
+        ;;
+    grim+slurp) check_picture "$S/out/grim.png" "$what" ;;
+    esac
+    native_figures "$line"
+}
+
+# wayland_table SIZE [drag]: vantrel, slurp and grim -g "$(slurp)" side by
+# side on one sway, as the native table does it.
 wayland_table() {
-    local rounds="${BENCH_WAYLAND_ROUNDS:-3}" round
-    require_packages sway wayvnc wtype grim swaybg jq imagemagick
+    local size="$1" kind="${2:-}" tools=(vantrel slurp grim+slurp) round i tool rounds="$ROUNDS"
+    local title
+    if [[ "$kind" == drag ]]; then
+        set_rectangle 20 20 $((${size%x*} - 20)) $((${size#*x} - 20))
+        STEPS=(--steps 300 --step-ms 3)
+        rounds="$DRAG_ROUNDS"
+    else
+        set_rectangle 100 200 500 500
+        STEPS=()
+    fi
+    SCREEN="$size"
+    start_wayland_screen "$size"
+    : >"$WORK/wayland.txt"
+    for ((round = 0; round <= rounds; round++)); do
+        for ((i = 0; i < ${#tools[@]}; i++)); do
+            tool="${tools[(i + round) % ${#tools[@]}]}"
+            line="$(run_wayland "$tool" "$round")" || exit 1
+            ((round > 0)) && echo "$tool $line" >>"$WORK/wayland.txt"
+        done
+    done
+    stop_sway
+    title="Native on Wayland: headless sway $SWAY_VERSION, ${size}, ${rounds} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0"
+    [[ "$kind" == drag ]] && title+=", a drag of 300 steps 3 ms apart"
+    python3 "$REPO_ROOT/bench/table.py" "wayland${kind:+-$kind}" "$title" <"$WORK/wayland.txt"
+}
+
+# The tool alone on large and mixed layouts: start -> overlay, and its peak
+# resident set in frames of the layout (its outputs' true pixels).
+layouts_table() {
+    local rounds="$DRAG_ROUNDS" round layout name line
+    set_rectangle 100 200 500 500
+    STEPS=()
+    : >"$WORK/layouts.txt"
+    for layout in "7680x4320" "2560x1600@2 3840x2160"; do
+        name="${layout// / + }"
+        SCREEN="$name"
+        # shellcheck disable=SC2086
+        start_wayland_screen $layout
+        for ((round = 0; round <= rounds; round++)); do
+            line="$(run_wayland vantrel "$round")" || exit 1
+            read -r ready _ _ maxrss _ <<<"$line"
+            # shellcheck disable=SC2086
+            ((round > 0)) && echo "${name// /} $ready $maxrss $(frame_kib $layout)" >>"$WORK/layouts.txt"
+        done
+        stop_sway
+    done
+    python3 "$REPO_ROOT/bench/table.py" wayland-layouts \
+        "vantrel alone on large and mixed layouts (sway $SWAY_VERSION), ${rounds} rounds after a warm-up" \
+        <"$WORK/layouts.txt"
+}
+
+wayland_tables() {
+    require_packages sway grim slurp swaybg jq imagemagick
     source "$REPO_ROOT/tests/lib/scenarios.sh"
     source "$REPO_ROOT/tests/lib/linux-tool.sh"
     source "$REPO_ROOT/tests/e2e-wayland/lib.sh"
@@ -300,20 +455,16 @@ wayland_table() {
     chmod 755 "$WORK"
     BIN_DIR="$WORK/bin"
     mkdir -p "$BIN_DIR"
-    cp "$VANTREL" "$BENCH_EDITOR" "$BIN_DIR/"
+    cp "$VANTREL" "$BENCH_EDITOR" "$DRIVER" "$BENCH_BUILD/e2e-wayland/WaylandPeer" "$BIN_DIR/"
     chmod -R a+rX "$BIN_DIR"
     BIN="$BIN_DIR/$(basename "$VANTREL")"
     CURSOR_THEMES="$WORK/icons"
     make_invisible_cursor_theme "$CURSOR_THEMES"
-    SCREEN_W=1920 SCREEN_H=1080
-    set_rectangle 100 200 500 500
-    # A run that fails leaves nothing running: the tool, its editor, sway.
-    trap '[[ -n "${TOOL_PID:-}" ]] && stop_pid "$TOOL_PID"; touch "${VANTREL_BENCH_QUIT:-/dev/null}"; stop_sway' EXIT
-    : >"$WORK/wayland.txt"
-    for ((round = 1; round <= rounds; round++)); do run_wayland "$round"; done
-    python3 "$REPO_ROOT/bench/table.py" wayland \
-        "Native on Wayland: headless sway $(sway --version 2>/dev/null | awk '{print $3}'), ${SCREEN_W}x${SCREEN_H}, ${rounds} rounds, ${CROP_W}x${CROP_H} at $X0,$Y0" \
-        <"$WORK/wayland.txt"
+    SWAY_VERSION="$(sway --version 2>/dev/null | awk '{print $3}')"
+    # A run that fails leaves nothing running: the editor, sway.
+    trap 'touch "${VANTREL_BENCH_QUIT:-/dev/null}"; stop_sway' EXIT
+    ROUNDS="${BENCH_WAYLAND_ROUNDS:-$ROUNDS}"
+    wayland_table 1920x1080 && wayland_table 3840x2160 drag && layouts_table
 }
 
 main() {
@@ -331,7 +482,7 @@ main() {
         wine_table || exit 1
     fi
     if [[ "${BENCH_WAYLAND:-1}" != 0 ]]; then
-        (wayland_table) || exit 1
+        (wayland_tables) || exit 1
     fi
 }
 
