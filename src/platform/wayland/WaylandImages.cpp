@@ -10,11 +10,14 @@
 namespace vantrel::wayland {
 namespace {
 
-// Device contexts are numbers that say what they draw on.
+// The contract's device contexts are, here, numbers that name the pixels
+// behind them: the frozen desktop picture, a window's image (the overlay's
+// shares the desktop picture), or a picture box's image. They are turned
+// into those pixels in one place, ImageOfHandle.
 constexpr Handle kDesktopWindow = 1;
-constexpr Handle kDesktopDC = 2;
-constexpr Handle kWindowDCBase = 0x10000;
-constexpr Handle kPictureDCBase = 0x1000000;
+constexpr Handle kDesktopPictureHandle = 2;
+constexpr Handle kWindowImageHandleBase = 0x10000;
+constexpr Handle kPictureBoxImageHandleBase = 0x1000000;
 constexpr Handle kSlotsPerWindow = 0x100;
 
 }  // namespace
@@ -103,12 +106,12 @@ Handle WaylandPlatform::hDC(WindowId window) {
         throw Failure(FailureNumber::InvalidProcedureCall, "Invalid procedure call or argument");
     }
     EnsureWindowImage(state);
-    return kWindowDCBase + window;
+    return kWindowImageHandleBase + window;
 }
 
 Handle WaylandPlatform::hDC(ControlId picture) {
     EnsurePictureImage(windows_.ControlOfKind(picture, ControlKind::PictureBox));
-    return kPictureDCBase + picture.Window * kSlotsPerWindow + picture.Slot;
+    return kPictureBoxImageHandleBase + picture.Window * kSlotsPerWindow + picture.Slot;
 }
 
 PixelView WaylandPlatform::PersistentImage(ControlId picture) {
@@ -122,16 +125,16 @@ PixelView WaylandPlatform::PersistentImage(ControlId picture) {
     return {found.imageWidth, found.imageHeight, found.image.data(), found.imageWidth};
 }
 
-WindowState* WaylandPlatform::WindowOfDC(Handle dc) {
-    if (dc < kWindowDCBase || dc >= kPictureDCBase) return nullptr;
-    const auto window = static_cast<WindowId>(dc - kWindowDCBase);
+WindowState* WaylandPlatform::WindowOfImageHandle(Handle dc) {
+    if (dc < kWindowImageHandleBase || dc >= kPictureBoxImageHandleBase) return nullptr;
+    const auto window = static_cast<WindowId>(dc - kWindowImageHandleBase);
     return IsLoaded(window) ? &windows_.Loaded(window) : nullptr;
 }
 
-ControlState* WaylandPlatform::PictureOfDC(Handle dc) {
-    if (dc < kPictureDCBase) return nullptr;
-    const auto window = static_cast<WindowId>((dc - kPictureDCBase) / kSlotsPerWindow);
-    const auto slot = static_cast<std::size_t>((dc - kPictureDCBase) % kSlotsPerWindow);
+ControlState* WaylandPlatform::PictureBoxOfImageHandle(Handle dc) {
+    if (dc < kPictureBoxImageHandleBase) return nullptr;
+    const auto window = static_cast<WindowId>((dc - kPictureBoxImageHandleBase) / kSlotsPerWindow);
+    const auto slot = static_cast<std::size_t>((dc - kPictureBoxImageHandleBase) % kSlotsPerWindow);
     if (!IsLoaded(window)) return nullptr;
     WindowState& state = windows_.Loaded(window);
     if (slot >= state.controls.size()) return nullptr;
@@ -141,16 +144,17 @@ ControlState* WaylandPlatform::PictureOfDC(Handle dc) {
 
 // The pixels behind a device context, if it names one of ours. An image
 // that is to be drawn on gets pixels of its own first.
-std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOf(Handle dc, bool forWriting) {
+std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOfHandle(Handle dc,
+                                                                        bool forWriting) {
     ImageRef image;
-    if (dc == kDesktopDC) {
+    if (dc == kDesktopPictureHandle) {
         if (!desktop_ || forWriting) return std::nullopt;
         image.picture = desktop_.get();
         image.width = desktop_->layout.Width();
         image.height = desktop_->layout.Height();
         return image;
     }
-    if (ControlState* picture = PictureOfDC(dc)) {
+    if (ControlState* picture = PictureBoxOfImageHandle(dc)) {
         image.width = picture->imageWidth;
         image.height = picture->imageHeight;
         if (picture->view && !forWriting) {
@@ -165,7 +169,7 @@ std::optional<WaylandPlatform::ImageRef> WaylandPlatform::ImageOf(Handle dc, boo
         image.stride = picture->imageWidth;
         return image;
     }
-    WindowState* state = WindowOfDC(dc);
+    WindowState* state = WindowOfImageHandle(dc);
     if (state == nullptr || state->imageWidth <= 0 || state->imageHeight <= 0) return std::nullopt;
     image.width = state->imageWidth;
     image.height = state->imageHeight;
@@ -233,8 +237,8 @@ bool WaylandPlatform::Adopt(WindowState& window, int x, int y, int width, int he
 bool WaylandPlatform::BitBlt(Handle destination, int x, int y, int width, int height, Handle source,
                              int sourceX, int sourceY, std::uint32_t rop) {
     if (rop != api::SourceCopy || width <= 0 || height <= 0) return false;
-    if (source == kDesktopDC) {
-        WindowState* window = WindowOfDC(destination);
+    if (source == kDesktopPictureHandle) {
+        WindowState* window = WindowOfImageHandle(destination);
         if (window != nullptr && window->overlay &&
             Adopt(*window, x, y, width, height, sourceX, sourceY)) {
             return true;
@@ -242,14 +246,14 @@ bool WaylandPlatform::BitBlt(Handle destination, int x, int y, int width, int he
     }
     // Within one image the pixels must be its own first, or they would go
     // from under the copy.
-    std::optional<ImageRef> from = ImageOf(source, source == destination);
+    std::optional<ImageRef> from = ImageOfHandle(source, source == destination);
     if (!from) return false;
-    ControlState* picture = PictureOfDC(destination);
+    ControlState* picture = PictureBoxOfImageHandle(destination);
     if (picture != nullptr && !picture->visible && source != destination &&
         AdoptView(*picture, x, y, width, height, *from, sourceX, sourceY)) {
         return true;
     }
-    const std::optional<ImageRef> to = ImageOf(destination, true);
+    const std::optional<ImageRef> to = ImageOfHandle(destination, true);
     if (!to) return false;
     // Cut the block where it leaves either picture.
     int left = 0, top = 0, right = width, bottom = height;
@@ -292,14 +296,14 @@ Handle WaylandPlatform::GetDC(Handle window) {
         desktop_ =
             std::make_shared<DesktopPicture>(capture_->Capture([this] { MeasureWaitingLabels(); }));
         layout_ = desktop_->layout;
-        return kDesktopDC;
+        return kDesktopPictureHandle;
     }
     const WindowState* state = ByHandle(window);
-    return state != nullptr ? kWindowDCBase + state->id : 0;
+    return state != nullptr ? kWindowImageHandleBase + state->id : 0;
 }
 
 int WaylandPlatform::ReleaseDC(Handle window, Handle dc) noexcept {
-    if (window == kDesktopWindow && dc == kDesktopDC) {
+    if (window == kDesktopWindow && dc == kDesktopPictureHandle) {
         desktop_.reset();  // the overlay's image shares what it needs of it
         return 1;
     }

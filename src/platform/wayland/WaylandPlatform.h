@@ -135,9 +135,9 @@ class WaylandPlatform final : public posix::LinuxPlatform {
         int width = 0, height = 0;
         WindowState* shownIn = nullptr;  // a visible window showing it
     };
-    std::optional<ImageRef> ImageOf(Handle dc, bool forWriting);
-    WindowState* WindowOfDC(Handle dc);
-    ControlState* PictureOfDC(Handle dc);
+    std::optional<ImageRef> ImageOfHandle(Handle dc, bool forWriting);
+    WindowState* WindowOfImageHandle(Handle dc);
+    ControlState* PictureBoxOfImageHandle(Handle dc);
     bool Adopt(WindowState& window, int x, int y, int width, int height, int sourceX, int sourceY);
     static bool AdoptView(ControlState& picture, int x, int y, int width, int height,
                           const ImageRef& from, int sourceX, int sourceY);
