@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Desk.h"
+#include "TestClient.h"
 
 namespace bench {
 namespace {
@@ -156,24 +157,22 @@ class VirtualDevices {
   public:
     // On a layout of width × height logical pixels.
     VirtualDevices(int width, int height) : width_(width), height_(height) {
-        display_ = wl_display_connect(nullptr);
-        if (display_ == nullptr) Fail("cannot reach the Wayland compositor");
-        wl_registry* registry = wl_display_get_registry(display_);
-        static const wl_registry_listener listener = {Global,
-                                                      [](void*, wl_registry*, std::uint32_t) {}};
-        wl_registry_add_listener(registry, &listener, this);
-        wl_display_roundtrip(display_);
-        wl_registry_destroy(registry);
-        if (pointers_ == nullptr || keyboards_ == nullptr || seat_ == nullptr) {
+        client_.owner = this;
+        client_.otherGlobal = BindManager;
+        if (!vantrel::e2e::Connect(client_, "vantrel-bench-driver")) {
+            Fail("cannot reach the Wayland compositor");
+        }
+        if (pointers_ == nullptr || keyboards_ == nullptr || client_.seat == nullptr) {
             Fail("the compositor offers no virtual pointer or keyboard");
         }
         pointer_ = wl_proxy_marshal_flags(pointers_, 0, &kVirtualPointer, 1, 0, nullptr, nullptr);
-        keyboard_ = wl_proxy_marshal_flags(keyboards_, 0, &kVirtualKeyboard, 1, 0, seat_, nullptr);
+        keyboard_ =
+            wl_proxy_marshal_flags(keyboards_, 0, &kVirtualKeyboard, 1, 0, client_.seat, nullptr);
         std::uint32_t size = 0;
         const int keymap = KeymapFile(size);
         wl_proxy_marshal_flags(keyboard_, kKeymap, nullptr, 1, 0, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1,
                                keymap, size);
-        wl_display_roundtrip(display_);
+        wl_display_roundtrip(client_.display);
         close(keymap);
     }
     ~VirtualDevices() {
@@ -181,9 +180,8 @@ class VirtualDevices {
         wl_proxy_marshal_flags(keyboard_, kKeyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
         wl_proxy_destroy(pointers_);
         wl_proxy_destroy(keyboards_);
-        wl_seat_destroy(seat_);
-        wl_display_roundtrip(display_);
-        wl_display_disconnect(display_);
+        wl_display_roundtrip(client_.display);
+        wl_display_disconnect(client_.display);
     }
     VirtualDevices(const VirtualDevices&) = delete;
     VirtualDevices& operator=(const VirtualDevices&) = delete;
@@ -204,31 +202,27 @@ class VirtualDevices {
     }
 
   private:
-    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t /*version*/) {
-        auto& self = *static_cast<VirtualDevices*>(data);
-        if (std::strcmp(interface, kVirtualPointerManager.name) == 0) {
+    static void BindManager(void* owner, wl_registry* registry, std::uint32_t name,
+                            const std::string& interface) {
+        auto& self = *static_cast<VirtualDevices*>(owner);
+        if (interface == kVirtualPointerManager.name) {
             self.pointers_ = static_cast<wl_proxy*>(
                 wl_registry_bind(registry, name, &kVirtualPointerManager, 1));
-        } else if (std::strcmp(interface, kVirtualKeyboardManager.name) == 0) {
+        } else if (interface == kVirtualKeyboardManager.name) {
             self.keyboards_ = static_cast<wl_proxy*>(
                 wl_registry_bind(registry, name, &kVirtualKeyboardManager, 1));
-        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self.seat_ == nullptr) {
-            self.seat_ =
-                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         }
     }
     static std::uint32_t Time() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
     void EndFrame() {
         wl_proxy_marshal_flags(pointer_, kFrame, nullptr, 1, 0);
-        if (wl_display_flush(display_) < 0) Fail("the compositor went away");
+        if (wl_display_flush(client_.display) < 0) Fail("the compositor went away");
     }
 
     int width_, height_;
-    wl_display* display_ = nullptr;
+    vantrel::e2e::Client client_;  // listens to none of the seat's devices: it only sends input
     wl_proxy* pointers_ = nullptr;
     wl_proxy* keyboards_ = nullptr;
-    wl_seat* seat_ = nullptr;
     wl_proxy* pointer_ = nullptr;
     wl_proxy* keyboard_ = nullptr;
 };

@@ -115,6 +115,23 @@ native_figures() {
     sed -E 's/^ready=(\S+) file=(\S+) editor=(\S+) maxrss=(\S+) wait_rss=(\S+) server_growth=(\S+) cpu_per_step=(\S+) .*/\1 \2 \3 \4 \5 \6 \7/' <<<"$1"
 }
 
+# rotate_rounds RUN ROUNDS OUT TOOL...: an unmeasured warm-up round, then
+# ROUNDS rounds in which each tool runs once (`RUN TOOL ROUND`), the order
+# rotating from round to round; OUT gets a line "TOOL FIGURES" a measured run.
+rotate_rounds() {
+    local run="$1" rounds="$2" out="$3" round i tool line
+    shift 3
+    local tools=("$@")
+    : >"$out"
+    for ((round = 0; round <= rounds; round++)); do
+        for ((i = 0; i < ${#tools[@]}; i++)); do
+            tool="${tools[(i + round) % ${#tools[@]}]}"
+            line="$("$run" "$tool" "$round")" || exit 1
+            ((round > 0)) && echo "$tool $line" >>"$out"
+        done
+    done
+}
+
 # -- Native table -------------------------------------------------------------
 
 # The benchmark's own XDG folders: the settings, the private folder for the
@@ -176,7 +193,7 @@ run_native() {
 # screen in 300 steps 3 ms apart, where the X server's CPU time per step is
 # what drawing the selection costs.
 native_table() {
-    local size="$1" kind="${2:-}" tools=(vantrel scrot maim) round i tool rounds="$ROUNDS" title
+    local size="$1" kind="${2:-}" tools=(vantrel scrot maim) rounds="$ROUNDS" title
     [[ -x "$VANTREL" ]] || {
         echo "(no native vantrel in $BENCH_BUILD: the peers alone)"
         tools=(scrot maim)
@@ -190,14 +207,7 @@ native_table() {
         STEPS=()
     fi
     start_pattern_screen "${size%x*}" "${size#*x}"
-    : >"$WORK/native.txt"
-    for ((round = 0; round <= rounds; round++)); do
-        for ((i = 0; i < ${#tools[@]}; i++)); do
-            tool="${tools[(i + round) % ${#tools[@]}]}"
-            line="$(run_native "$tool" "$round")" || exit 1
-            ((round > 0)) && echo "$tool $line" >>"$WORK/native.txt"
-        done
-    done
+    rotate_rounds run_native "$rounds" "$WORK/native.txt" "${tools[@]}"
     stop_xvfb
     title="Native, Xvfb ${size}, ${rounds} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0"
     [[ "$kind" == drag ]] && title+=", a drag of 300 steps 3 ms apart"
@@ -206,9 +216,11 @@ native_table() {
 
 # -- Wine table ---------------------------------------------------------------
 
-# Runs one Windows program once; prints "ready file editor maxrss working-set".
+# Runs one Windows program, vantrel.exe or the floor, once; prints "ready file
+# editor maxrss working-set".
 run_wine() {
-    local program="$1" what="$(basename "$1") run $2" line working_set
+    local program="$WORK/app/vantrel.exe" what="$1 run $2" line working_set
+    [[ "$1" == floor ]] && program="$WORK/floor/vantrel-floor.exe"
     rm -f "$EDITOR_DIR/editor-log.txt" "$EDITOR_DIR/quit" "$EDITOR_DIR/copy.bmp"
     line="$(wine_in "$PREFIX" "$DRIVER" --ready window --input clicks $X0 $Y0 $X1 $Y1 \
         --file "$(dirname "$program")" .bmp --editor "$EDITOR_DIR/editor-log.txt" \
@@ -223,7 +235,7 @@ run_wine() {
 
 # vantrel.exe against the floor: a minimal Win32 program doing the same job.
 wine_table() {
-    local build="$REPO_ROOT/build-bench-win" round program name
+    local build="$REPO_ROOT/build-bench-win"
     require_packages g++-mingw-w64-x86-64 wine64 wine fonts-ipafont-gothic
     cmake -S "$REPO_ROOT" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON >/dev/null || fail "Windows configure failed"
@@ -240,19 +252,12 @@ wine_table() {
     wine_in "$PREFIX" wineserver -w
 
     local cold
-    cold="$(run_wine "$WORK/app/vantrel.exe" cold)" || exit 1
+    cold="$(run_wine vantrel.exe cold)" || exit 1
     read -r c_ready c_file c_editor _ <<<"$cold"
     wine_in "$PREFIX" wineserver -w
     wine_in "$PREFIX" wineserver -p600 # kept running for the warm runs
-    local programs=("$WORK/app/vantrel.exe" "$WORK/floor/vantrel-floor.exe") names=(vantrel.exe floor)
-    : >"$WORK/wine.txt"
-    for ((round = 0; round <= ROUNDS; round++)); do # round 0 brings Wine's services up again
-        for i in 0 1; do
-            program="${programs[(i + round) % 2]}" name="${names[(i + round) % 2]}"
-            line="$(run_wine "$program" "$round")" || exit 1
-            ((round > 0)) && echo "$name $line" >>"$WORK/wine.txt"
-        done
-    done
+    # The warm-up round also brings Wine's services up again.
+    rotate_rounds run_wine "$ROUNDS" "$WORK/wine.txt" vantrel.exe floor
     remove_server_directory "$PREFIX"
     stop_xvfb
     python3 "$REPO_ROOT/bench/table.py" wine \
@@ -394,7 +399,7 @@ run_wayland() {
 # wayland_table SIZE [drag]: vantrel, slurp and grim -g "$(slurp)" side by
 # side on one sway, as the native table does it.
 wayland_table() {
-    local size="$1" kind="${2:-}" tools=(vantrel slurp grim+slurp) round i tool rounds="$ROUNDS"
+    local size="$1" kind="${2:-}" tools=(vantrel slurp grim+slurp) rounds="$ROUNDS"
     local title
     if [[ "$kind" == drag ]]; then
         set_rectangle 20 20 $((${size%x*} - 20)) $((${size#*x} - 20))
@@ -406,14 +411,7 @@ wayland_table() {
     fi
     SCREEN="$size"
     start_wayland_screen "$size"
-    : >"$WORK/wayland.txt"
-    for ((round = 0; round <= rounds; round++)); do
-        for ((i = 0; i < ${#tools[@]}; i++)); do
-            tool="${tools[(i + round) % ${#tools[@]}]}"
-            line="$(run_wayland "$tool" "$round")" || exit 1
-            ((round > 0)) && echo "$tool $line" >>"$WORK/wayland.txt"
-        done
-    done
+    rotate_rounds run_wayland "$rounds" "$WORK/wayland.txt" "${tools[@]}"
     stop_sway
     title="Native on Wayland: headless sway $SWAY_VERSION, ${size}, ${rounds} rounds after a warm-up, ${CROP_W}x${CROP_H} at $X0,$Y0"
     [[ "$kind" == drag ]] && title+=", a drag of 300 steps 3 ms apart"

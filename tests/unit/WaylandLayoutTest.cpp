@@ -4,19 +4,8 @@
 
 #include <vector>
 
+#include "PixelRectOutput.h"
 #include "platform/wayland/Layout.h"
-
-namespace vantrel::posix {
-
-static bool operator==(const PixelRect& a, const PixelRect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-static std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
-    return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
-
-}  // namespace vantrel::posix
 
 namespace vantrel::wayland {
 namespace {

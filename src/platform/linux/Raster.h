@@ -11,6 +11,8 @@ namespace vantrel::posix {
 // A rectangle in a buffer's pixels.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
+
+    bool operator==(const PixelRect&) const = default;
 };
 
 struct RasterTarget {

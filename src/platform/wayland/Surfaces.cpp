@@ -44,10 +44,6 @@ PixelRect Around(const std::vector<PixelRect>& areas) {
     return {left, top, right - left, bottom - top};
 }
 
-bool SameRect(const PixelRect& a, const PixelRect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 // The parts of `outer` that `inner` leaves: above, below, left and right of it.
 std::vector<PixelRect> Outside(const PixelRect& outer, const PixelRect& inner) {
     const PixelRect in = posix::Intersect(outer, inner);
@@ -256,7 +252,7 @@ void OverlaySurface::Present(const Drawing& drawing) {
             piece.Hide();
             continue;
         }
-        const bool moved = !SameRect(piece.Shows(), wanted[i]);
+        const bool moved = piece.Shows() != wanted[i];
         const bool touched = std::any_of(changed_.begin(), changed_.end(), [&](const auto& area) {
             return !posix::IsEmpty(posix::Intersect(area, wanted[i]));
         });

@@ -1,32 +1,13 @@
 // The tool's own message window: the text, a title and an OK button.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
+#include "common/ScopeExit.h"
 #include "platform/linux/Clock.h"
 #include "platform/linux/MessageLayout.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace vantrel::wayland {
-namespace {
-
-// Makes the message the only window taking input, until it ends however
-// it ends.
-class ModalScope {
-  public:
-    template <typename Modal, typename Take>
-    ModalScope(Modal& modal, wl_surface* surface, Take take) : clear_([&modal] { modal = {}; }) {
-        modal = {surface, std::move(take)};
-    }
-    ~ModalScope() { clear_(); }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-
-  private:
-    std::function<void()> clear_;
-};
-
-}  // namespace
 
 void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::string& title) {
     Live().CheckAlive();
@@ -91,7 +72,9 @@ void WaylandPlatform::ShowMessageDialog(const std::string& text, const std::stri
                 break;
         }
     };
-    const ModalScope modal(modal_, dialog.Surface(), take);
+    // The message is the only window taking input until it ends, however it ends.
+    modal_ = {dialog.Surface(), take};
+    const ScopeExit modalEnds([this] { modal_ = {}; });
     while (!done && !dialog.CloseAsked()) {
         if (dialog.NeedsRepaint()) dialog.Present(paint);  // its bar shows whether it is active
         WaitAndDispatch();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ScopeExit.h"
 #include "platform/linux/Clock.h"
 #include "platform/linux/VirtualKey.h"
 
@@ -75,13 +76,10 @@ void WaylandPlatform::WaitAndDispatch(int mostMs) {
     int timeout = windows_.MillisecondsToNextTimer(posix::NowMs());
     if (mostMs >= 0) timeout = timeout < 0 ? mostMs : std::min(timeout, mostMs);
     waitingForUser_ = modal_.surface == nullptr;
-    try {
+    {
+        const ScopeExit waited([this] { waitingForUser_ = false; });
         Live().Wait(timeout);
-    } catch (...) {
-        waitingForUser_ = false;
-        throw;
     }
-    waitingForUser_ = false;
     for (const auto& entry : windows_) ThrowIfOverlayLost(*entry.second);
     windows_.RunDueTimers(posix::NowMs());
     // A framed window closed by the compositor goes as if unloaded; while

@@ -155,10 +155,6 @@ void AddEdges(const PixelRect& box, std::vector<PixelRect>& areas) {
     areas.push_back({box.x + box.width - 1, box.y, 1, box.height});
 }
 
-bool Same(const PixelRect& a, const PixelRect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 }  // namespace
 
 void X11Platform::PaintPending() {
@@ -174,9 +170,7 @@ void X11Platform::PaintPending(WindowState& state) {
         if (control.design.Kind != ControlKind::Shape) continue;
         const std::optional<PixelRect> wanted =
             control.visible ? std::optional<PixelRect>(OutlineBox(control)) : std::nullopt;
-        const bool moved = wanted.has_value() != control.paintedOutline.has_value() ||
-                           (wanted && !Same(*wanted, *control.paintedOutline));
-        if (!moved) continue;
+        if (wanted == control.paintedOutline) continue;
         std::vector<PixelRect> edges;
         if (control.paintedOutline) AddEdges(*control.paintedOutline, edges);
         if (wanted) AddEdges(*wanted, edges);
@@ -187,7 +181,7 @@ void X11Platform::PaintPending(WindowState& state) {
     areas.swap(state.dirty);
     for (std::size_t i = 0; i < areas.size(); ++i) {
         bool repeated = false;
-        for (std::size_t j = 0; j < i && !repeated; ++j) repeated = Same(areas[i], areas[j]);
+        for (std::size_t j = 0; j < i && !repeated; ++j) repeated = areas[i] == areas[j];
         if (!repeated) Paint(state, areas[i]);
     }
 }
