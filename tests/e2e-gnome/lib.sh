@@ -214,11 +214,11 @@ dismiss_access_dialog() {
 
 # -- The tool's windows, from its protocol log (WAYLAND_DEBUG in $S/err) --------------------
 
-# Whether the keyboard is on the surface of the last toplevel that got a
-# request containing WHAT, e.g. 'set_fullscreen(' (the overlay) or
-# 'set_title("Vantrel")'.
-keyboard_on() {
-    awk -v what="$1" '
+# Whether DEVICE's focus (wl_keyboard or wl_pointer) is on the surface of
+# the last toplevel that got a request containing WHAT, e.g.
+# 'set_fullscreen(' (the overlay) or 'set_title("Vantrel")'.
+focus_on() {
+    awk -v device="$1" -v what="$2" '
         function object(kind) {
             match($0, kind "@[0-9]+")
             return substr($0, RSTART, RLENGTH)
@@ -232,14 +232,17 @@ keyboard_on() {
             toplevel[made] = surface[object("xdg_surface")]
         }
         /-> xdg_toplevel@/ && index($0, what) { wanted = toplevel[object("xdg_toplevel")] }
-        /wl_keyboard@[0-9]+\.enter\(/ { focus = object("wl_surface") }
-        /wl_keyboard@[0-9]+\.leave\(/ { focus = "" }
+        $0 ~ device "@[0-9]+\\.enter\\(" { focus = object("wl_surface") }
+        $0 ~ device "@[0-9]+\\.leave\\(" { focus = "" }
         END { exit !(wanted != "" && focus == wanted) }
     ' "$S/err"
 }
 
-overlay_has_keyboard() { keyboard_on 'set_fullscreen('; }
-window_has_keyboard() { keyboard_on "set_title(\"$1\")"; }
+overlay_has_keyboard() { focus_on wl_keyboard 'set_fullscreen('; }
+overlay_has_pointer() { focus_on wl_pointer 'set_fullscreen('; }
+window_has_keyboard() { focus_on wl_keyboard "set_title(\"$1\")"; }
+# The tool's message (titled as the overlay is) has the keyboard.
+message_has_keyboard() { window_has_keyboard Vantrel && ! overlay_has_keyboard; }
 
 # The window geometry the tool last gave a window: "X Y W H".
 last_window_geometry() {

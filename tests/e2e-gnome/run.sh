@@ -96,9 +96,29 @@ reference_of_region() {
 # corner, move through its middle to the opposite one, click there.
 select_region() {
     local x="${REGION[0]}" y="${REGION[1]}" w="${REGION[2]}" h="${REGION[3]}"
-    mutter_input goto "$x" "$y" && mutter_input click left &&
+    expect "the pointer enters the overlay" pointer_onto_overlay "$x" "$y" || return 1
+    mutter_input click left &&
         mutter_input move $((w / 2)) $((h / 2)) && mutter_input move $((w / 2)) $((h / 2)) &&
         mutter_input click left
+}
+
+# Mutter gives a window that has just taken the keyboard the pointer only at
+# a motion once the window is on its stage; a click before that goes to no
+# one. The pointer moves a pixel to and fro until the overlay has it, and
+# ends on X Y.
+pointer_onto_overlay() {
+    local x="$1" y="$2" try poll
+    for ((try = 0; try < 20; try++)); do
+        mutter_input goto $((x + try % 2)) "$y" || return 1
+        for poll in 1 2 3; do
+            if overlay_has_pointer; then
+                ((try % 2 == 0)) || mutter_input goto "$x" "$y"
+                return
+            fi
+            sleep 0.1
+        done
+    done
+    return 1
 }
 
 # The editor has the bitmap, and it equals the shell's own picture.
@@ -197,7 +217,7 @@ scenario_countdown_and_message() {
     cp "$S/window.png" "$ARTIFACTS/countdown.png"
     wait_for_overlay || return 1
     select_region || return 1
-    expect "the message Vantrel takes the keyboard" wait_until 20 window_has_keyboard Vantrel ||
+    expect "the message Vantrel takes the keyboard" wait_until 20 message_has_keyboard ||
         return 1
     expect "both temporary files exist while it is open" expect_temp_pair || return 1
     local x y width height
@@ -278,7 +298,7 @@ scenario_first_use_deny() {
     answer_access_dialog deny || return 1
     expect "the dialog closes" wait_until 10 fails access_dialog_shown || return 1
     expect "the failure report Vantrel takes the keyboard" \
-        wait_until 20 window_has_keyboard Vantrel || return 1
+        wait_until 20 message_has_keyboard || return 1
     expect "standard error says the next start asks again" \
         stderr_says 'Nothing was stored: the next start asks again' || return 1
     expect_whole_report || return 1
@@ -299,7 +319,7 @@ scenario_stored_refusal() {
     expect "the screen before the tool starts" shell_shot "$S/before.png" || return 1
     start_tool
     expect "the failure report Vantrel takes the keyboard" \
-        wait_until 30 window_has_keyboard Vantrel || return 1
+        wait_until 30 message_has_keyboard || return 1
     expect "standard error says how to take the refusal back" stderr_says 'taken back with:$' ||
         return 1
     local command
