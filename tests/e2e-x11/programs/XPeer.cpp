@@ -198,13 +198,13 @@ int PixmapBytes(xcb_connection_t* connection, xcb_window_t window) {
     if (reply == nullptr) {
         // The server names the id's client BadValue once no client of that
         // number is left: one that closed its connection, keeping nothing.
-        const bool noClient = error != nullptr && error->error_code == XCB_VALUE;
+        const int code = error != nullptr ? error->error_code : -1;
         std::free(error);
-        if (noClient) {
+        if (code == XCB_VALUE) {
             std::puts("0");
             return 0;
         }
-        std::fputs("no answer from X-Resource\n", stderr);
+        std::fprintf(stderr, "no answer from X-Resource (error %d)\n", code);
         return 1;
     }
     std::uint32_t words[4] = {};
