@@ -104,17 +104,14 @@ select_region() {
 
 # Mutter gives a window that has just taken the keyboard the pointer only at
 # a motion once the window is on its stage; a click before that goes to no
-# one. The pointer moves a pixel to and fro until the overlay has it, and
-# ends on X Y.
+# one. The pointer steps a pixel aside and back onto X Y until the overlay
+# has it.
 pointer_onto_overlay() {
     local x="$1" y="$2" try poll
-    for ((try = 0; try < 20; try++)); do
-        mutter_input goto $((x + try % 2)) "$y" || return 1
+    for ((try = 0; try < 10; try++)); do
+        mutter_input goto $((x + 1)) "$y" && mutter_input goto "$x" "$y" || return 1
         for poll in 1 2 3; do
-            if overlay_has_pointer; then
-                ((try % 2 == 0)) || mutter_input goto "$x" "$y"
-                return
-            fi
+            overlay_has_pointer && return 0
             sleep 0.1
         done
     done

@@ -179,10 +179,8 @@ void X11Platform::PaintPending(WindowState& state) {
     }
     std::vector<PixelRect> areas;
     areas.swap(state.dirty);
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        bool repeated = false;
-        for (std::size_t j = 0; j < i && !repeated; ++j) repeated = areas[i] == areas[j];
-        if (!repeated) Paint(state, areas[i]);
+    for (auto area = areas.begin(); area != areas.end(); ++area) {
+        if (std::find(areas.begin(), area, *area) == area) Paint(state, *area);
     }
 }
 
