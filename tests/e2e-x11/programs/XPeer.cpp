@@ -192,7 +192,9 @@ int PixmapBytes(xcb_connection_t* connection, xcb_window_t window) {
     parts[2].iov_base = const_cast<std::uint32_t*>(body);
     parts[2].iov_len = sizeof body;
     xcb_protocol_request_t request = {1, &resource, 3, 0};
-    const unsigned int sequence = xcb_send_request(connection, 0, parts + 2, &request);
+    // Checked: an error comes back here instead of among the events.
+    const unsigned int sequence =
+        xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request);
     xcb_generic_error_t* error = nullptr;
     void* reply = xcb_wait_for_reply(connection, sequence, &error);
     if (reply == nullptr) {
